@@ -1,0 +1,39 @@
+#pragma once
+
+// Program entry pieces: options, the spec list, the banner and the usage text.
+
+#include <cstddef>
+#include <span>
+
+#include "search/spec_search.h"
+
+namespace lister {
+
+struct ListerOptions {
+  bool pause;    // /P
+  bool credits;  // /C
+};
+extern ListerOptions options;
+
+// True once an invalid option ended parsing (the run's exit status is 2).
+extern bool invalid_option_given;
+
+inline constexpr std::size_t spec_slots = 10;
+// A slot holds the directory form of any argument up to the host path limit.
+inline constexpr std::size_t spec_slot_size = search::spec_text_size;
+
+struct SpecList {
+  char slots[spec_slots][spec_slot_size];
+};
+
+inline constexpr char default_spec[] = "*.NG;*.EH";
+
+void show_banner();
+void show_usage();
+
+// Fills the options and the (zero-filled) spec list from the arguments, the
+// first of which is the program's name. Returns true when the run ends
+// without a listing (/? or an invalid option).
+bool parse_command_line(std::span<const char* const> arguments, SpecList& specs);
+
+}  // namespace lister

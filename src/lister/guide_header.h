@@ -1,0 +1,38 @@
+#pragma once
+
+// The header record at the front of a guide file.
+
+#include <cstddef>
+
+#include "platform/files.h"
+
+namespace lister {
+
+inline constexpr std::size_t title_size = 40;
+inline constexpr std::size_t credit_line_count = 5;
+inline constexpr std::size_t credit_line_size = 66;
+
+// 378 bytes of header and the first byte of the body, read in one request.
+struct GuideHeader {
+  char signature[2];  // "NG" or "EH"
+  char unused[6];
+  char title[title_size];  // ended by a zero byte or the field's end
+  char credit_lines[credit_line_count][credit_line_size];  // each likewise
+  char body_start;
+};
+static_assert(sizeof(GuideHeader) == 379);
+
+// Reads the record in one request. Returns 0, or nonzero when fewer than 379
+// bytes could be read: those read stand at the front, the rest are unchanged.
+int read_guide_header(platform::FileHandle file, GuideHeader& record);
+
+bool is_guide_signature(const GuideHeader& record);
+
+// The title as a zero-terminated text of at most 40 characters.
+void guide_title(const GuideHeader& record, char (&out)[title_size + 1]);
+
+// Credit line `index` (0 to 4) as a zero-terminated text of at most 66
+// characters.
+void credit_line(const GuideHeader& record, std::size_t index, char (&out)[credit_line_size + 1]);
+
+}  // namespace lister

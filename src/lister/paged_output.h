@@ -1,0 +1,24 @@
+#pragma once
+
+// Paged console output: every line the program writes goes through here.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace lister {
+
+// Lines per page: the display's last row number, set once at start.
+extern std::int16_t page_length;
+// Lines written since the start of the run or the last pause.
+extern std::int16_t line_count;
+
+// Writes the text and a line end, first pausing with "Press a key to
+// continue..." when /P is on and a page is full.
+void print_line(const char* text);
+
+// The same for a line made of several pieces written one after another; for
+// lines that carry an argument of any length.
+void print_line(std::span<const std::string_view> pieces);
+
+}  // namespace lister

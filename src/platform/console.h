@@ -1,0 +1,28 @@
+#pragma once
+
+// The console: buffered standard output and the one-key read of a pause.
+
+#include <string_view>
+
+namespace platform {
+
+// Appends text to standard output's buffer. On a terminal every byte is
+// shown as its code page 437 glyph (UTF-8 locale) or, in another locale,
+// control bytes as '?'; into a file or pipe bytes go out unchanged.
+void write_output(std::string_view text);
+
+// Appends one line end ("\n"), never translated.
+void write_line_end();
+
+void flush_output();
+
+// Flushes output, then reads exactly one byte from standard input (raw, no
+// echo, signal keys off when it is a terminal, its settings given back after).
+// Returns the byte, or -1 when standard input is at its end or fails.
+int read_key();
+
+// Flushes output at the end of the run. Returns 0, or 1 when writing standard
+// output failed, after one line on standard error naming the failure.
+int finish_output();
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+// DOS names for host directory entries: the 8.3 validity test, the alias
+// rule and the assignment of one unique name per entry of a directory.
+// Pure functions of their inputs; no I/O.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+// An 8.3 name, upper case, zero-terminated: at most 12 characters.
+inline constexpr std::size_t dos_name_size = 13;
+
+struct DosName {
+  char text[dos_name_size];
+};
+
+// A character that may stand in a DOS name once ASCII letters are upper-cased:
+// A-Z, a-z, 0-9 and ! # $ % & ' ( ) - @ ^ _ ` { } ~.
+bool is_dos_name_char(unsigned char c);
+
+// A host name that is its own DOS name once upper-cased: a base of 1 to 8
+// name characters, optionally one dot and an extension of 1 to 3.
+// "." and ".." count as valid.
+bool is_dos_valid_name(std::string_view host_name);
+
+// The alias of a host name for the number n (n >= 1): cleaned base cut so that
+// it and "~n" fit in 8 characters, then "." and the cleaned extension if any.
+// Returns false, leaving out empty, when "~n" alone does not fit.
+bool make_alias(std::string_view host_name, unsigned n, DosName& out);
+
+// Gives every host name of one directory its DOS name. `names` are the
+// directory's host names other than "." and "..", in ascending byte order;
+// out[i] receives the name of names[i] (out.size() == names.size()). An entry
+// for which no alias can be found gets the empty name. The result depends only
+// on the set of names.
+void assign_dos_names(std::span<const std::string_view> names, std::span<DosName> out);
+
+}  // namespace platform

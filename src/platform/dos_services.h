@@ -1,0 +1,72 @@
+#pragma once
+
+// The DOS directory-search services over the host file system: the disk
+// transfer address, find first / find next, version and extended error.
+// Paths are DOS paths: an optional drive "C:", "\" or "/" between
+// directories, each component looked up by DOS name, host name, then host
+// name without regard to case.
+
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr std::uint8_t attr_read_only = 0x01;
+inline constexpr std::uint8_t attr_hidden = 0x02;
+inline constexpr std::uint8_t attr_system = 0x04;
+inline constexpr std::uint8_t attr_volume = 0x08;
+inline constexpr std::uint8_t attr_directory = 0x10;
+inline constexpr std::uint8_t attr_archive = 0x20;
+
+inline constexpr std::uint16_t dos_ok = 0;
+inline constexpr std::uint16_t dos_file_not_found = 2;
+inline constexpr std::uint16_t dos_path_not_found = 3;
+inline constexpr std::uint16_t dos_access_denied = 5;
+inline constexpr std::uint16_t dos_no_more_files = 18;
+
+// The record that find first and find next write at the disk transfer
+// address, laid out as DOS lays it out.
+#pragma pack(push, 1)
+struct FindRecord {
+  unsigned char search_data[21];  // the continuation of the search; opaque
+  std::uint8_t attribute;
+  std::uint16_t time;
+  std::uint16_t date;
+  std::uint32_t size;  // 0xFFFFFFFF for 4 GiB and more
+  char name[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(FindRecord) == 43);
+
+// The process's disk transfer address; at start it points at an area of the
+// platform's own, never null.
+FindRecord* get_transfer_area();
+void set_transfer_area(FindRecord* area);
+
+// Starts a search for the DOS path pattern (wildcards in its last component
+// only) with the DOS attribute rule: plain files always, directories, hidden
+// and system entries only when `attribute` asks for them. Returns dos_ok with
+// the whole record written at the transfer address, or a DOS error code; a
+// failure marks the record's search as ended.
+std::uint16_t find_first(const char* pattern, std::uint8_t attribute);
+
+// Continues the search whose record is at the transfer address (also after
+// the record was copied away and back). Returns as find_first; a search that
+// has ended finds nothing (dos_no_more_files).
+std::uint16_t find_next();
+
+struct DosVersion {
+  std::uint8_t major;
+  std::uint8_t minor;
+};
+DosVersion get_version();
+
+struct ExtendedError {
+  std::uint16_t code;  // the last failure's DOS error code, 0 when none
+  std::uint8_t error_class;
+  std::uint8_t action;
+  std::uint8_t locus;
+};
+// The last failure of a DOS service of this layer.
+ExtendedError get_extended_error();
+
+}  // namespace platform

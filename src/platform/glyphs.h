@@ -1,0 +1,10 @@
+#pragma once
+
+// Code page 437 glyphs as UTF-8, for showing PC text on a terminal.
+
+namespace platform {
+
+// The UTF-8 text of the glyph of byte b (0x00 to 0xFF). 0x09 is a tab itself.
+const char* cp437_glyph(unsigned char b);
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+// The spec-list search: finds, one at a time, the entries that match a list
+// of wildcard specs separated by blanks, semicolons or commas.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/dos_services.h"
+#include "platform/limits.h"
+
+namespace search {
+
+// A spec text holds the longest directory form of one argument: twice the
+// longest host path, the two patterns and ";".
+inline constexpr std::size_t spec_text_size = 2 * (platform::path_max - 1) + 11 + 1;
+// A token and current_spec hold the longest host path.
+inline constexpr std::size_t token_size = platform::path_max;
+inline constexpr std::size_t current_spec_size = platform::path_max;
+inline constexpr std::size_t found_name_size = 13;
+
+inline constexpr char spec_delimiters[] = " ;,";
+
+// Attribute request bits beyond the DOS attribute bits.
+inline constexpr std::int16_t accept_all_entries = 0x80;
+inline constexpr std::int16_t skip_dot_entries = 0x100;
+
+struct FindState {
+  char current_spec[current_spec_size];  // token being searched: trimmed, upper case
+  platform::FindRecord entry;            // the entry found last
+  platform::FindRecord* saved_transfer_area;
+  std::int16_t filter_attribute;
+  char spec_text[spec_text_size];
+  std::int16_t given_attribute;
+  std::int16_t spec_number;  // current token, counted from 1
+};
+
+// The one running search.
+extern FindState find_state;
+
+// The last failure other than no more files, 0 when none since the last call.
+extern platform::ExtendedError last_dos_error;
+
+struct TokenPosition {
+  const char* start;  // nullptr when there is no such token
+  std::size_t length;
+};
+
+// Token `number` (from 1; -2 the last one) of the text.
+TokenPosition locate_token(const char* text, const char* delimiters, int number);
+
+// Copies token `number` and a zero byte into out; the empty text when there is
+// no such token or it does not fit.
+char* copy_token(const char* text, const char* delimiters, int number, std::span<char> out);
+
+char* spec_find_first(const char* spec, std::int16_t attribute, char (&out)[found_name_size]);
+char* spec_find_next(char (&out)[found_name_size]);
+
+char* find_first_entry(const char* token, std::int16_t attribute, char (&out)[found_name_size]);
+char* find_next_entry(char (&out)[found_name_size]);
+bool entry_accepted();
+
+void borrow_transfer_area();
+void return_transfer_area();
+
+}  // namespace search
