@@ -11,9 +11,9 @@ namespace test_support {
 
 struct GuideSpec {
   std::string_view signature = "NG";
-  std::string_view title;                      // up to 40 bytes; longer is cut
-  std::array<std::string_view, 5> credits{};   // each up to 66 bytes; longer is cut
-  std::size_t body_size = 64;                  // bytes after the 378-byte header
+  std::string_view title;                     // up to 40 bytes; longer is cut
+  std::array<std::string_view, 5> credits{};  // each up to 66 bytes; longer is cut
+  std::size_t body_size = 64;                 // bytes after the 378-byte header
 };
 
 // The header bytes laid out as guide files keep them: signature at 0, title
