@@ -1,1 +1,112 @@
-// placeholder
+#include "lister/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "lister/paged_output.h"
+#include "platform/library.h"
+
+namespace lister {
+
+ListerOptions options = {false, false};
+bool invalid_option_given = false;
+
+namespace {
+
+constexpr char version_text[] = "V1.0";
+
+bool is_option(const char* argument) {
+  return argument[0] == '-' || argument[0] == '/';
+}
+
+void report_invalid_option(const char* argument) {
+  const std::string_view pieces[] = {"Invalid option ", argument, "."};
+  print_line(pieces);
+}
+
+void report_spec_too_long(const char* argument) {
+  const std::string_view pieces[] = {"Spec too long: ", argument};
+  print_line(pieces);
+}
+
+// Handles one option by its second character. Returns true when it stops the run.
+bool take_option(const char* argument) {
+  switch (argument[1]) {
+    case 'P':
+    case 'p':
+      options.pause = true;
+      return false;
+    case 'C':
+    case 'c':
+      options.credits = true;
+      return false;
+    case '?':
+      show_usage();
+      return true;
+    default:
+      report_invalid_option(argument);
+      show_usage();
+      invalid_option_given = true;
+      return true;
+  }
+}
+
+// Puts the argument's stored form into the slot: a directory becomes its
+// "*.NG" and "*.EH" specs. False when that form does not fit the slot.
+bool store_spec(const char* argument, char (&slot)[spec_slot_size]) {
+  const std::size_t length = std::strlen(argument);
+  if (platform::is_directory(argument)) {
+    if (2 * length + 11 >= spec_slot_size) {
+      return false;
+    }
+    std::snprintf(slot, sizeof slot, "%s\\*.NG;%s\\*.EH", argument, argument);
+    return true;
+  }
+  if (length >= spec_slot_size) {
+    return false;
+  }
+  std::memcpy(slot, argument, length + 1);
+  return true;
+}
+
+}  // namespace
+
+void show_banner() {
+  char line[80];
+  std::snprintf(line, sizeof line, "TOMESCAN %s      The TOMESCAN Listing      April 8, 1993",
+                version_text);
+  print_line(line);
+  print_line("Written by the TOMESCAN authors.");
+}
+
+void show_usage() {
+  print_line("Usage:");
+  print_line("   TOMESCAN [options] [directories]");
+  print_line("   /C   Display credit information");
+  print_line("   /P   Pause after a screen full of information");
+  print_line("   /?   This help screen");
+}
+
+bool parse_command_line(std::span<const char* const> arguments, SpecList& specs) {
+  bool stop = false;
+  std::size_t stored = 0;
+  for (std::size_t index = 1; index < arguments.size() && !stop; ++index) {
+    const char* argument = arguments[index];
+    if (is_option(argument)) {
+      stop = take_option(argument);
+    } else if (stored < spec_slots && argument[0] != '\0') {
+      if (store_spec(argument, specs.slots[stored])) {
+        ++stored;
+      } else {
+        report_spec_too_long(argument);
+      }
+    }
+  }
+  if (!stop && specs.slots[0][0] == '\0') {
+    std::memcpy(specs.slots[stored], default_spec, sizeof default_spec);
+  }
+  return stop;
+}
+
+}  // namespace lister

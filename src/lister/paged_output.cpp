@@ -1,1 +1,42 @@
-// placeholder
+#include "lister/paged_output.h"
+
+#include "lister/command_line.h"
+#include "platform/console.h"
+
+namespace lister {
+
+std::int16_t page_length = 0;
+std::int16_t line_count = 0;
+
+namespace {
+
+// With /P, a full page waits for a key before the next line is written.
+void pause_if_page_full() {
+  if (!options.pause || line_count != page_length) {
+    return;
+  }
+  platform::write_output("Press a key to continue...");
+  platform::read_key();
+  platform::write_line_end();
+  line_count = 0;
+}
+
+}  // namespace
+
+void print_line(const char* text) {
+  pause_if_page_full();
+  ++line_count;
+  platform::write_output(text);
+  platform::write_line_end();
+}
+
+void print_line(std::span<const std::string_view> pieces) {
+  pause_if_page_full();
+  ++line_count;
+  for (const std::string_view piece : pieces) {
+    platform::write_output(piece);
+  }
+  platform::write_line_end();
+}
+
+}  // namespace lister

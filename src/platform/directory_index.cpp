@@ -1,1 +1,567 @@
-// placeholder
+#include "platform/directory_index.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <span>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/dos_services.h"
+#include "platform/wildcard.h"
+
+namespace platform {
+namespace {
+
+static_assert(path_max == PATH_MAX);
+
+constexpr std::size_t kept_indexes = 8;
+constexpr std::size_t kept_resolutions = 4;
+// Host time stamps are coarse: a directory changed this shortly before it was
+// read may have changed again without a new stamp, so its index is read again
+// at its next check.
+constexpr std::int64_t racy_window_ns = 2'000'000'000;
+constexpr std::int64_t ns_per_second = 1'000'000'000;
+
+enum class StatState : std::uint8_t { unknown, present, gone };
+
+struct EntryStat {
+  StatState state;
+  EntryInfo info;
+};
+
+struct DirectoryStamp {
+  dev_t dev;
+  ino_t ino;
+  std::int64_t mtime_ns;
+  std::int64_t ctime_ns;
+};
+
+struct DirectoryIndex {
+  HostPath key;
+  DIR* dir;  // kept open: its descriptor serves the entries' stats
+  DirectoryStamp stamp;
+  std::int64_t read_at_ns;
+  std::uint32_t build;  // 0: the slot holds no index
+  std::uint32_t checked_generation;
+  std::uint32_t miss_generation;
+  std::uint64_t last_used;
+  std::uint32_t dot_count;                   // 2, or 0 at the root
+  std::vector<char> names;                   // the host names read, each zero-terminated
+  std::vector<std::string_view> host_names;  // by entry id: dots, then ascending byte order
+  std::vector<DosName> dos_names;
+  std::vector<EntryStat> stats;
+  std::vector<std::uint32_t> by_dos;   // named entries by DOS name: search order after the dots
+  std::vector<std::uint32_t> by_fold;  // named entries by host name without case, ties by id
+};
+
+// A directory part of a DOS path as resolved in one generation: a listing
+// resolves the same directory for every file.
+struct Resolution {
+  std::uint32_t generation;  // 0: unused
+  std::size_t prefix_length;
+  char prefix[path_max];
+  HostPath host;
+};
+
+DirectoryIndex indexes[kept_indexes];
+Resolution resolutions[kept_resolutions];
+std::size_t next_resolution = 0;
+std::uint32_t generation = 1;
+std::uint32_t next_build = 1;
+std::uint64_t use_clock = 0;
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool is_dot_name(std::string_view name) {
+  return name == "." || name == "..";
+}
+
+bool is_hidden_name(std::string_view name) {
+  return !name.empty() && name[0] == '.' && !is_dot_name(name);
+}
+
+char upper_ascii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Byte order of the names with ASCII letters taken as upper case.
+int compare_folded(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto fa = static_cast<unsigned char>(upper_ascii(a[i]));
+    const auto fb = static_cast<unsigned char>(upper_ascii(b[i]));
+    if (fa != fb) return fa < fb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+void set_path(HostPath& path, std::string_view text) {
+  text.copy(path.text, sizeof path.text - 1);
+  path.length = text.size();
+  path.text[path.length] = '\0';
+}
+
+void copy_path(HostPath& to, const HostPath& from) {
+  if (&to == &from) return;
+  std::memcpy(to.text, from.text, from.length + 1);
+  to.length = from.length;
+}
+
+bool same_path(const HostPath& a, const HostPath& b) {
+  return a.length == b.length && std::memcmp(a.text, b.text, a.length) == 0;
+}
+
+// Appends a component; "." itself is replaced, so the working directory's
+// entries have plain relative paths. False when the result would not fit.
+bool append_component(HostPath& path, std::string_view name) {
+  const bool replace = path.length == 1 && path.text[0] == '.';
+  const std::size_t base = replace ? 0 : path.length;
+  const bool separator = base > 0 && path.text[base - 1] != '/';
+  const std::size_t length = base + (separator ? 1 : 0) + name.size();
+  if (length >= sizeof path.text) return false;
+  if (separator) path.text[base] = '/';
+  name.copy(path.text + length - name.size(), name.size());
+  path.text[length] = '\0';
+  path.length = length;
+  return true;
+}
+
+// The next component of the text, separators before it skipped; empty at the end.
+std::string_view next_component(std::string_view& rest) {
+  std::size_t start = 0;
+  while (start < rest.size() && is_separator(rest[start])) ++start;
+  std::size_t end = start;
+  while (end < rest.size() && !is_separator(rest[end])) ++end;
+  const std::string_view component = rest.substr(start, end - start);
+  rest.remove_prefix(end);
+  return component;
+}
+
+std::int64_t nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * ns_per_second + t.tv_nsec;
+}
+
+DirectoryStamp stamp_of(const struct stat& st) {
+  return {st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+bool same_stamp(const DirectoryStamp& a, const DirectoryStamp& b) {
+  return a.dev == b.dev && a.ino == b.ino && a.mtime_ns == b.mtime_ns && a.ctime_ns == b.ctime_ns;
+}
+
+DosStamp dos_stamp_of(const timespec& mtime) {
+  const time_t seconds = mtime.tv_sec;
+  struct tm local {};
+  if (localtime_r(&seconds, &local) == nullptr) {
+    // Beyond what the host calendar holds: clamped like any time out of range.
+    return seconds < 0 ? pack_dos_stamp(dos_epoch_year - 1, 1, 1, 0, 0, 0)
+                       : pack_dos_stamp(dos_last_year + 1, 1, 1, 0, 0, 0);
+  }
+  const int year = std::min(local.tm_year, dos_last_year + 1 - 1900) + 1900;
+  return pack_dos_stamp(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                        local.tm_sec);
+}
+
+std::uint8_t attribute_of(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return attr_directory;
+  if (!S_ISREG(st.st_mode)) return attr_system;
+  return (st.st_mode & S_IWUSR) == 0 ? attr_archive | attr_read_only : attr_archive;
+}
+
+// Stats the entry, following links. A link that leads nowhere (broken,
+// looping) shows as itself, a system entry. False when the entry cannot be
+// examined at all (errno tells why).
+bool stat_entry(int directory_fd, const char* name, bool hidden, EntryInfo& info) {
+  struct stat st {};
+  if (fstatat(directory_fd, name, &st, 0) == 0) {
+    info.attribute = attribute_of(st);
+    info.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  } else if (fstatat(directory_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    info.attribute = attr_system;
+    info.size = 0;
+  } else {
+    return false;
+  }
+  info.stamp = dos_stamp_of(st.st_mtim);
+  if (hidden) info.attribute |= attr_hidden;
+  return true;
+}
+
+void release(DirectoryIndex& index) {
+  if (index.dir != nullptr) closedir(index.dir);
+  index.dir = nullptr;
+  index.build = 0;
+}
+
+bool read_names(DirectoryIndex& index) {
+  index.names.clear();
+  errno = 0;
+  while (const dirent* entry = readdir(index.dir)) {
+    const std::string_view name(entry->d_name);
+    if (is_dot_name(name)) continue;
+    index.names.insert(index.names.end(), name.begin(), name.end());
+    index.names.push_back('\0');
+  }
+  return errno == 0;
+}
+
+void make_host_names(DirectoryIndex& index) {
+  index.host_names.clear();
+  if (index.dot_count != 0) {
+    index.host_names.push_back(".");
+    index.host_names.push_back("..");
+  }
+  for (std::size_t at = 0; at < index.names.size();) {
+    const std::string_view name(index.names.data() + at);
+    index.host_names.push_back(name);
+    at += name.size() + 1;
+  }
+  std::sort(index.host_names.begin() + index.dot_count, index.host_names.end());
+}
+
+void assign_names(DirectoryIndex& index) {
+  const std::size_t count = index.host_names.size();
+  index.dos_names.resize(count);
+  const std::span<const std::string_view> named =
+      std::span<const std::string_view>(index.host_names).subspan(index.dot_count);
+  assign_dos_names(named, std::span<DosName>(index.dos_names).subspan(index.dot_count));
+  if (index.dot_count != 0) {
+    std::memcpy(index.dos_names[0].text, ".", 2);
+    std::memcpy(index.dos_names[1].text, "..", 3);
+  }
+}
+
+void make_orders(DirectoryIndex& index) {
+  const auto count = static_cast<std::uint32_t>(index.host_names.size());
+  index.by_dos.clear();
+  index.by_fold.clear();
+  for (std::uint32_t id = index.dot_count; id < count; ++id) {
+    if (index.dos_names[id].text[0] != '\0') index.by_dos.push_back(id);
+    index.by_fold.push_back(id);
+  }
+  std::sort(index.by_dos.begin(), index.by_dos.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::string_view(index.dos_names[a].text) < std::string_view(index.dos_names[b].text);
+  });
+  std::sort(index.by_fold.begin(), index.by_fold.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int order = compare_folded(index.host_names[a], index.host_names[b]);
+    return order < 0 || (order == 0 && a < b);
+  });
+}
+
+bool is_root(int directory_fd, const struct stat& st) {
+  struct stat parent {};
+  return fstatat(directory_fd, "..", &parent, 0) == 0 && parent.st_dev == st.st_dev &&
+         parent.st_ino == st.st_ino;
+}
+
+// Reads the directory at the key into the slot, replacing what it held.
+std::uint16_t read_directory(DirectoryIndex& index, const HostPath& key) {
+  release(index);
+  copy_path(index.key, key);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  index.read_at_ns = nanoseconds(now);
+  index.dir = opendir(index.key.text);
+  if (index.dir == nullptr) return errno == EACCES ? dos_access_denied : dos_path_not_found;
+  struct stat st {};
+  if (fstat(dirfd(index.dir), &st) != 0) {
+    release(index);
+    return dos_path_not_found;
+  }
+  index.stamp = stamp_of(st);
+  index.dot_count = is_root(dirfd(index.dir), st) ? 0 : 2;
+  if (!read_names(index)) {
+    release(index);
+    return dos_access_denied;
+  }
+  make_host_names(index);
+  assign_names(index);
+  make_orders(index);
+  index.stats.assign(index.host_names.size(), EntryStat{StatState::unknown, {}});
+  index.build = next_build++;
+  if (next_build == 0) next_build = 1;
+  index.checked_generation = generation;
+  return dos_ok;
+}
+
+bool is_racy(const DirectoryIndex& index) {
+  const std::int64_t settled = index.read_at_ns - racy_window_ns;
+  return index.stamp.mtime_ns >= settled || index.stamp.ctime_ns >= settled;
+}
+
+// The first check in a generation: an unchanged directory keeps its names
+// and forgets its entries' stats; a changed one is read again.
+std::uint16_t check_index(DirectoryIndex& index) {
+  index.checked_generation = generation;
+  struct stat st {};
+  if (stat(index.key.text, &st) == 0 && S_ISDIR(st.st_mode) &&
+      same_stamp(index.stamp, stamp_of(st)) && !is_racy(index)) {
+    std::fill(index.stats.begin(), index.stats.end(), EntryStat{StatState::unknown, {}});
+    return dos_ok;
+  }
+  return read_directory(index, index.key);
+}
+
+DirectoryIndex* kept_index(const HostPath& directory) {
+  for (DirectoryIndex& index : indexes) {
+    if (index.build != 0 && same_path(index.key, directory)) return &index;
+  }
+  return nullptr;
+}
+
+DirectoryIndex& slot_to_reuse() {
+  DirectoryIndex* oldest = &indexes[0];
+  for (DirectoryIndex& index : indexes) {
+    if (index.build == 0) return index;
+    if (index.last_used < oldest->last_used) oldest = &index;
+  }
+  return *oldest;
+}
+
+bool find_dos_name(const DirectoryIndex& index, std::string_view name, std::uint32_t& id) {
+  if (name.size() >= dos_name_size) return false;
+  char upper[dos_name_size];
+  std::transform(name.begin(), name.end(), upper, upper_ascii);
+  const std::string_view wanted(upper, name.size());
+  const auto found = std::lower_bound(
+      index.by_dos.begin(), index.by_dos.end(), wanted,
+      [&](std::uint32_t e, std::string_view w) { return index.dos_names[e].text < w; });
+  if (found == index.by_dos.end() || index.dos_names[*found].text != wanted) return false;
+  id = *found;
+  return true;
+}
+
+bool find_exact_name(const DirectoryIndex& index, std::string_view name, std::uint32_t& id) {
+  const auto first = index.host_names.begin() + index.dot_count;
+  const auto found = std::lower_bound(first, index.host_names.end(), name);
+  if (found == index.host_names.end() || *found != name) return false;
+  id = static_cast<std::uint32_t>(found - index.host_names.begin());
+  return true;
+}
+
+bool find_folded_name(const DirectoryIndex& index, std::string_view name, std::uint32_t& id) {
+  const auto found = std::lower_bound(index.by_fold.begin(), index.by_fold.end(), name,
+                                      [&](std::uint32_t e, std::string_view n) {
+                                        return compare_folded(index.host_names[e], n) < 0;
+                                      });
+  if (found == index.by_fold.end() || compare_folded(index.host_names[*found], name) != 0) {
+    return false;
+  }
+  id = *found;
+  return true;
+}
+
+bool fill_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
+  EntryStat& entry = index.stats[id];
+  if (entry.state == StatState::unknown) {
+    const std::string_view name = index.host_names[id];
+    const bool present =
+        stat_entry(dirfd(index.dir), name.data(), is_hidden_name(name), entry.info);
+    entry.state = present ? StatState::present : StatState::gone;
+  }
+  if (entry.state != StatState::present) return false;
+  out = entry.info;
+  return true;
+}
+
+bool find_present(DirectoryIndex& index, std::string_view name, std::uint32_t& id,
+                  EntryInfo& info) {
+  return (find_dos_name(index, name, id) || find_exact_name(index, name, id) ||
+          find_folded_name(index, name, id)) &&
+         fill_info(index, id, info);
+}
+
+// A directory that may be searched but not read: the exact host name only.
+std::uint16_t lookup_unindexed(HostPath& directory, std::string_view name, EntryInfo& info) {
+  if (!append_component(directory, name)) return dos_path_not_found;
+  if (stat_entry(AT_FDCWD, directory.text, is_hidden_name(name), info)) return dos_ok;
+  return errno == EACCES ? dos_access_denied : dos_file_not_found;
+}
+
+// Looks the component up in the directory and appends its host name.
+std::uint16_t lookup_component(HostPath& directory, std::string_view name, EntryInfo& info) {
+  IndexRef ref{};
+  const std::uint16_t code = open_index(directory, ref);
+  if (code == dos_access_denied) return lookup_unindexed(directory, name, info);
+  if (code != dos_ok) return code;
+  DirectoryIndex& index = indexes[ref.slot];
+  std::uint32_t id = 0;
+  bool found = find_present(index, name, id, info);
+  if (!found && index.miss_generation != generation) {
+    // The entry may have come after the directory was read.
+    index.miss_generation = generation;
+    found = read_directory(index, index.key) == dos_ok && find_present(index, name, id, info);
+  }
+  if (!found) return dos_file_not_found;
+  return append_component(directory, index.host_names[id]) ? dos_ok : dos_path_not_found;
+}
+
+std::uint16_t enter_directory(HostPath& directory, std::string_view name) {
+  if (has_wildcards(name)) return dos_path_not_found;
+  if (is_dot_name(name)) return append_component(directory, name) ? dos_ok : dos_path_not_found;
+  EntryInfo info{};
+  const std::uint16_t code = lookup_component(directory, name, info);
+  if (code == dos_file_not_found) return dos_path_not_found;
+  if (code == dos_ok && (info.attribute & attr_directory) == 0) return dos_path_not_found;
+  return code;
+}
+
+const Resolution* kept_resolution(std::string_view prefix) {
+  for (const Resolution& kept : resolutions) {
+    if (kept.generation == generation &&
+        prefix == std::string_view(kept.prefix, kept.prefix_length)) {
+      return &kept;
+    }
+  }
+  return nullptr;
+}
+
+void keep_resolution(std::string_view prefix, const HostPath& host) {
+  if (prefix.size() > sizeof(Resolution::prefix)) return;
+  Resolution& kept = resolutions[next_resolution];
+  next_resolution = (next_resolution + 1) % kept_resolutions;
+  kept.generation = generation;
+  kept.prefix_length = prefix.copy(kept.prefix, sizeof kept.prefix);
+  copy_path(kept.host, host);
+}
+
+}  // namespace
+
+std::uint16_t split_dos_path(const char* text, DosPath& out) {
+  std::string_view rest(text);
+  if (rest.size() >= 2 && rest[1] == ':' && upper_ascii(rest[0]) >= 'A' &&
+      upper_ascii(rest[0]) <= 'Z') {
+    if (upper_ascii(rest[0]) != 'C') return dos_path_not_found;
+    rest.remove_prefix(2);
+  }
+  out.rooted = !rest.empty() && is_separator(rest[0]);
+  const std::size_t last = rest.find_last_of("\\/");
+  const std::size_t drive_length = static_cast<std::size_t>(rest.data() - text);
+  if (last == std::string_view::npos) {
+    out.prefix = std::string_view(text, drive_length);
+    out.directory = {};
+    out.name = rest;
+  } else {
+    out.prefix = std::string_view(text, drive_length + last + 1);
+    out.directory = rest.substr(0, last);
+    out.name = rest.substr(last + 1);
+  }
+  return dos_ok;
+}
+
+std::uint16_t resolve_directory(const DosPath& path, HostPath& out) {
+  if (path.directory.empty()) {
+    set_path(out, path.rooted ? "/" : ".");
+    return dos_ok;
+  }
+  if (const Resolution* kept = kept_resolution(path.prefix)) {
+    copy_path(out, kept->host);
+    return dos_ok;
+  }
+  set_path(out, path.rooted ? "/" : ".");
+  std::string_view rest = path.directory;
+  for (std::string_view name = next_component(rest); !name.empty(); name = next_component(rest)) {
+    const std::uint16_t code = enter_directory(out, name);
+    if (code != dos_ok) return code;
+  }
+  keep_resolution(path.prefix, out);
+  return dos_ok;
+}
+
+std::uint16_t resolve_entry(const DosPath& path, HostPath& out, EntryInfo& info) {
+  const std::uint16_t code = resolve_directory(path, out);
+  if (code != dos_ok) return code;
+  if (has_wildcards(path.name)) return dos_file_not_found;
+  if (path.name.empty() || is_dot_name(path.name)) {
+    info = {attr_directory, {}, 0};
+    return path.name.empty() || append_component(out, path.name) ? dos_ok : dos_path_not_found;
+  }
+  return lookup_component(out, path.name, info);
+}
+
+std::uint32_t start_generation() {
+  ++generation;
+  if (generation == 0) generation = 1;
+  return generation;
+}
+
+std::uint16_t open_index(const HostPath& directory, IndexRef& out) {
+  DirectoryIndex* index = kept_index(directory);
+  std::uint16_t code = dos_ok;
+  if (index == nullptr) {
+    index = &slot_to_reuse();
+    code = read_directory(*index, directory);
+  } else if (index->checked_generation != generation) {
+    code = check_index(*index);
+  }
+  if (code != dos_ok) return code;
+  index->last_used = ++use_clock;
+  out.slot = static_cast<std::uint8_t>(index - indexes);
+  out.build = index->build;
+  return dos_ok;
+}
+
+bool index_still_built(IndexRef ref) {
+  return indexes[ref.slot].build == ref.build;
+}
+
+std::uint32_t search_length(IndexRef ref) {
+  const DirectoryIndex& index = indexes[ref.slot];
+  return index.dot_count + static_cast<std::uint32_t>(index.by_dos.size());
+}
+
+std::uint32_t search_entry(IndexRef ref, std::uint32_t position) {
+  const DirectoryIndex& index = indexes[ref.slot];
+  return position < index.dot_count ? position : index.by_dos[position - index.dot_count];
+}
+
+std::uint32_t search_position_after(IndexRef ref, std::string_view dos_name) {
+  const DirectoryIndex& index = indexes[ref.slot];
+  if (dos_name == ".") return std::min(index.dot_count, 1U);
+  if (dos_name == "..") return index.dot_count;
+  const auto after = std::upper_bound(
+      index.by_dos.begin(), index.by_dos.end(), dos_name,
+      [&](std::string_view n, std::uint32_t e) { return n < index.dos_names[e].text; });
+  return index.dot_count + static_cast<std::uint32_t>(after - index.by_dos.begin());
+}
+
+std::string_view entry_dos_name(IndexRef ref, std::uint32_t id) {
+  return indexes[ref.slot].dos_names[id].text;
+}
+
+bool entry_info(IndexRef ref, std::uint32_t id, EntryInfo& out) {
+  return fill_info(indexes[ref.slot], id, out);
+}
+
+bool find_host_name(IndexRef ref, std::string_view name, std::uint32_t& id) {
+  const DirectoryIndex& index = indexes[ref.slot];
+  return find_exact_name(index, name, id) || find_folded_name(index, name, id);
+}
+
+std::uint16_t dos_error_from_errno(int error) {
+  switch (error) {
+    case ENOENT:
+      return dos_file_not_found;
+    case EACCES:
+    case EPERM:
+      return dos_access_denied;
+    case EMFILE:
+    case ENFILE:
+      return dos_too_many_open_files;
+    default:
+      return dos_path_not_found;
+  }
+}
+
+}  // namespace platform

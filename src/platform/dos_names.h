@@ -28,7 +28,8 @@ bool is_dos_valid_name(std::string_view host_name);
 
 // The alias of a host name for the number n (n >= 1): cleaned base cut so that
 // it and "~n" fit in 8 characters, then "." and the cleaned extension if any.
-// Returns false, leaving out empty, when "~n" alone does not fit.
+// The base keeps at least one character, so n has at most six digits; returns
+// false, leaving out empty, for n = 0 or n above 999999.
 bool make_alias(std::string_view host_name, unsigned n, DosName& out);
 
 // Gives every host name of one directory its DOS name. `names` are the

@@ -1,1 +1,203 @@
-// placeholder
+#include "search/spec_search.h"
+
+#include <cstring>
+
+#include "search/found_path.h"
+
+namespace search {
+
+FindState find_state{};
+platform::ExtendedError last_dos_error{};
+
+namespace {
+
+// The DOS attribute bits of a request: what the platform search is given.
+constexpr std::int16_t dos_attribute_bits = 0x7F;
+constexpr std::uint8_t special_entry_bits = platform::attr_directory | platform::attr_volume |
+                                            platform::attr_system | platform::attr_hidden |
+                                            platform::attr_read_only;
+constexpr std::int16_t last_spec_number = 0x7FFF;
+
+bool is_delimiter(char c, const char* delimiters) {
+  return c != '\0' && std::strchr(delimiters, c) != nullptr;
+}
+
+const char* skip_delimiters(const char* text, const char* delimiters) {
+  while (is_delimiter(*text, delimiters)) ++text;
+  return text;
+}
+
+std::size_t token_length(const char* text, const char* delimiters) {
+  std::size_t length = 0;
+  while (text[length] != '\0' && !is_delimiter(text[length], delimiters)) ++length;
+  return length;
+}
+
+char* copy_located(TokenPosition token, std::span<char> out) {
+  if (out.empty()) return out.data();
+  if (token.start == nullptr || token.length >= out.size()) {
+    out[0] = '\0';
+    return out.data();
+  }
+  std::memcpy(out.data(), token.start, token.length);
+  out[token.length] = '\0';
+  return out.data();
+}
+
+// Token `number` of spec_text into token; false when the text has no such
+// token. A token too long for the buffer is taken as the empty text, which
+// finds nothing.
+bool take_spec_token(std::int16_t number, std::span<char> token) {
+  const TokenPosition position = locate_token(find_state.spec_text, spec_delimiters, number);
+  if (position.start == nullptr) return false;
+  copy_located(position, token);
+  return true;
+}
+
+// Stops short of wrapping round, where a negative number would name a token
+// again (-2 the last one).
+void next_spec_number() {
+  if (find_state.spec_number < last_spec_number) ++find_state.spec_number;
+}
+
+void copy_text(const char* text, std::span<char> out) {
+  std::size_t length = 0;
+  while (length + 1 < out.size() && text[length] != '\0') {
+    out[length] = text[length];
+    ++length;
+  }
+  out[length] = '\0';
+}
+
+// The trimmed token in current_spec, letters a to z in upper case.
+void hold_current_spec(const char* trimmed) {
+  std::size_t length = 0;
+  while (length + 1 < current_spec_size && trimmed[length] != '\0') {
+    const char c = trimmed[length];
+    find_state.current_spec[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    ++length;
+  }
+  find_state.current_spec[length] = '\0';
+}
+
+void record_error(std::uint16_t code) {
+  if (platform::get_version().major >= 3) {
+    last_dos_error = platform::get_extended_error();
+  } else {
+    last_dos_error = {code, 0, 0, 0};
+  }
+}
+
+// Finds on past the entries the filter refuses; the code of the last call.
+std::uint16_t skip_refused(std::uint16_t code) {
+  while (code == platform::dos_ok && !entry_accepted()) code = platform::find_next();
+  return code;
+}
+
+void end_token(std::uint16_t code) {
+  if (code != platform::dos_no_more_files) record_error(code);
+  find_state.current_spec[0] = '\0';
+  find_state.entry.name[0] = '\0';
+}
+
+// The name of the current entry, or the empty text, into out; the transfer
+// area goes back to the caller.
+char* finish_find(std::uint16_t code, char (&out)[found_name_size]) {
+  if (code != platform::dos_ok) end_token(code);
+  copy_text(find_state.entry.name, out);
+  return_transfer_area();
+  return out;
+}
+
+bool is_dot_entry(const char* name) {
+  return (name[0] == '.' && name[1] == '\0') || (name[0] == '.' && name[1] == '.');
+}
+
+}  // namespace
+
+TokenPosition locate_token(const char* text, const char* delimiters, int number) {
+  if (number <= 0 && number != -2) return {nullptr, 0};
+  TokenPosition found{nullptr, 0};
+  int count = 0;
+  for (const char* p = skip_delimiters(text, delimiters); *p != '\0';
+       p = skip_delimiters(p, delimiters)) {
+    found = {p, token_length(p, delimiters)};
+    if (++count == number) return found;
+    p += found.length;
+  }
+  return number == -2 ? found : TokenPosition{nullptr, 0};
+}
+
+char* copy_token(const char* text, const char* delimiters, int number, std::span<char> out) {
+  return copy_located(locate_token(text, delimiters, number), out);
+}
+
+char* spec_find_first(const char* spec, std::int16_t attribute, char (&out)[found_name_size]) {
+  find_state.spec_number = 1;
+  find_state.given_attribute = attribute;
+  copy_text(spec, find_state.spec_text);
+  out[0] = '\0';
+  char token[token_size];
+  while (take_spec_token(find_state.spec_number, token)) {
+    find_first_entry(token, attribute, out);
+    if (find_state.entry.name[0] != '\0') break;
+    next_spec_number();
+  }
+  return out;
+}
+
+char* spec_find_next(char (&out)[found_name_size]) {
+  out[0] = '\0';
+  find_next_entry(out);
+  char token[token_size];
+  while (find_state.entry.name[0] == '\0') {
+    next_spec_number();
+    if (!take_spec_token(find_state.spec_number, token)) break;
+    find_first_entry(token, find_state.given_attribute, out);
+  }
+  return out;
+}
+
+char* find_first_entry(const char* token, std::int16_t attribute, char (&out)[found_name_size]) {
+  if (attribute < 0) attribute = 0;
+  last_dos_error = {};
+  borrow_transfer_area();
+  find_state.filter_attribute = attribute;
+  find_state.current_spec[0] = '\0';
+  find_state.entry.name[0] = '\0';
+  const char* trimmed = skip_blanks(token);
+  if (*trimmed == '\0') return finish_find(platform::dos_no_more_files, out);
+  hold_current_spec(trimmed);
+  const auto dos_attribute = static_cast<std::uint8_t>(attribute & dos_attribute_bits);
+  return finish_find(skip_refused(platform::find_first(token, dos_attribute)), out);
+}
+
+char* find_next_entry(char (&out)[found_name_size]) {
+  last_dos_error = {};
+  borrow_transfer_area();
+  return finish_find(skip_refused(platform::find_next()), out);
+}
+
+bool entry_accepted() {
+  const int request = find_state.filter_attribute;
+  const int attribute = find_state.entry.attribute;
+  const int dos_bits = request & dos_attribute_bits;
+  bool passed = true;
+  if ((request & accept_all_entries) == 0) {
+    passed = dos_bits == 0 ? (attribute & special_entry_bits) == 0 : (attribute & dos_bits) != 0;
+  }
+  if (passed && (request & skip_dot_entries) != 0 && is_dot_entry(find_state.entry.name))
+    return false;
+  return passed;
+}
+
+void borrow_transfer_area() {
+  find_state.saved_transfer_area = platform::get_transfer_area();
+  platform::set_transfer_area(&find_state.entry);
+}
+
+void return_transfer_area() {
+  platform::set_transfer_area(find_state.saved_transfer_area);
+}
+
+}  // namespace search

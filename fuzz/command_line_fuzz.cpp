@@ -1,0 +1,140 @@
+// Arbitrary argument lists through the command-line parser. The input is the
+// arguments separated by zero bytes; within one, the byte 0xFF followed by k
+// repeats the byte before it 64 * k times (0xFF 0x00 stands for 0xFF itself),
+// so that short inputs reach the longest arguments a slot takes.
+//
+// Checked against a model of the rules: the options, the stop flag, every
+// slot's text (zero-terminated within its slot, at most ten stored, a
+// directory in its two-spec form, the default when none), and the exact
+// output: usage, "Invalid option" and "Spec too long" lines.
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "fuzz/fuzz_support.h"
+#include "lister/command_line.h"
+#include "lister/paged_output.h"
+#include "platform/console.h"
+#include "platform/library.h"
+
+namespace {
+
+using lister::spec_slot_size;
+using lister::spec_slots;
+
+fuzz::OutputCapture output;
+lister::SpecList specs;
+
+const std::string usage_text =
+    "Usage:\n"
+    "   TOMESCAN [options] [directories]\n"
+    "   /C   Display credit information\n"
+    "   /P   Pause after a screen full of information\n"
+    "   /?   This help screen\n";
+
+std::string decode_argument(std::string_view raw) {
+  std::string argument;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\xFF' || i + 1 == raw.size()) {
+      argument.push_back(raw[i]);
+      continue;
+    }
+    const auto count = static_cast<unsigned char>(raw[++i]);
+    if (count == 0) {
+      argument.push_back('\xFF');
+      continue;
+    }
+    const char repeated = argument.empty() ? 'x' : argument.back();
+    argument.append(std::size_t{count} * 64, repeated);
+  }
+  return argument;
+}
+
+struct Expected {
+  bool stop = false;
+  bool pause = false;
+  bool credits = false;
+  bool invalid = false;
+  std::vector<std::string> slots;
+  std::string output;
+};
+
+Expected model(const std::vector<std::string>& arguments) {
+  Expected e;
+  for (std::size_t i = 1; i < arguments.size() && !e.stop; ++i) {
+    const std::string& argument = arguments[i];
+    if (!argument.empty() && (argument[0] == '/' || argument[0] == '-')) {
+      const char which = argument.size() > 1 ? argument[1] : '\0';
+      if (which == 'P' || which == 'p') {
+        e.pause = true;
+      } else if (which == 'C' || which == 'c') {
+        e.credits = true;
+      } else {
+        if (which != '?') {
+          e.output += "Invalid option " + argument + ".\n";
+          e.invalid = true;
+        }
+        e.output += usage_text;
+        e.stop = true;
+      }
+      continue;
+    }
+    if (argument.empty() || e.slots.size() == spec_slots) continue;
+    const std::string stored = platform::is_directory(argument.c_str())
+                                   ? argument + "\\*.NG;" + argument + "\\*.EH"
+                                   : argument;
+    if (stored.size() < spec_slot_size) {
+      e.slots.push_back(stored);
+    } else {
+      e.output += "Spec too long: " + argument + "\n";
+    }
+  }
+  if (!e.stop && e.slots.empty()) e.slots.emplace_back(lister::default_spec);
+  return e;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  output.start();
+  // Directories for the arguments to name: one plain, one with a blank.
+  fuzz::enter_scratch_directory("command-line-fuzz");
+  mkdir("GUIDES", 0755);
+  mkdir("two words", 0755);
+  lister::page_length = INT16_MAX;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> arguments{"tomescan"};
+  for (const std::string& raw : fuzz::split(fuzz::as_text(data, size), '\0')) {
+    arguments.push_back(decode_argument(raw));
+  }
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+
+  const Expected expected = model(arguments);
+  std::memset(&specs, 0, sizeof specs);
+  lister::options = {false, false};
+  lister::invalid_option_given = false;
+  lister::line_count = 0;
+  const bool stop = lister::parse_command_line(pointers, specs);
+  platform::flush_output();
+  const std::string written = output.take();
+
+  fuzz::require(stop == expected.stop, "the stop flag follows the first /? or invalid option");
+  fuzz::require(lister::options.pause == expected.pause, "/P before any stop sets pause");
+  fuzz::require(lister::options.credits == expected.credits, "/C before any stop sets credits");
+  fuzz::require(lister::invalid_option_given == expected.invalid, "an invalid option is noted");
+  fuzz::require(written == expected.output, "the usage, invalid-option and too-long lines");
+  for (std::size_t slot = 0; slot < spec_slots; ++slot) {
+    const char* text = specs.slots[slot];
+    fuzz::require(std::memchr(text, '\0', spec_slot_size) != nullptr,
+                  "every slot is zero-terminated within its size");
+    const std::string_view want =
+        slot < expected.slots.size() ? std::string_view(expected.slots[slot]) : "";
+    fuzz::require(want == text, "each slot holds the argument's stored form, in order");
+  }
+  return 0;
+}

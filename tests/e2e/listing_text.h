@@ -1,0 +1,59 @@
+#pragma once
+
+// The texts the program writes, and fixture files with a fixed time stamp,
+// for comparing whole outputs.
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "support/temp_dir.h"
+
+namespace e2e {
+
+inline const std::string banner =
+    "TOMESCAN V1.0      The TOMESCAN Listing      April 8, 1993\n"
+    "Written by the TOMESCAN authors.\n";
+
+inline const std::string usage =
+    "Usage:\n"
+    "   TOMESCAN [options] [directories]\n"
+    "   /C   Display credit information\n"
+    "   /P   Pause after a screen full of information\n"
+    "   /?   This help screen\n";
+
+// Every fixture file is stamped 8 April 1993, 9:05 in the morning (local time).
+inline constexpr char stamp[] = " 4-08-93  9:05a";
+
+inline void put_file(const test_support::TempDir& dir, std::string_view name,
+                     std::string_view bytes) {
+  dir.write_file(name, bytes);
+  test_support::set_mtime(dir / name, 1993, 4, 8, 9, 5, 0);
+}
+
+// A file's line, with the fixed stamp, ended by a line end.
+inline std::string file_line(std::string_view name, std::uint64_t size, std::string_view title) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%-12.*s %7" PRIu64 " %s ", static_cast<int>(name.size()),
+                name.data(), size, stamp);
+  return head + std::string(title) + "\n";
+}
+
+inline std::string totals_line(std::string_view bytes, int files) {
+  return "  " + std::string(bytes) + " bytes in " + std::to_string(files) + " NG file(s)\n";
+}
+
+// One spec's block: separator, heading, the lines given, the totals line.
+inline std::string spec_block(std::string_view spec, std::string_view lines, std::string_view bytes,
+                              int files) {
+  return "\nDirectory of " + std::string(spec) + "\n" + std::string(lines) +
+         totals_line(bytes, files);
+}
+
+inline std::string nothing_found(std::string_view spec) {
+  return spec_block(spec, "No Norton Guides found in " + std::string(spec) + ".\n", "0", 0);
+}
+
+}  // namespace e2e

@@ -1,0 +1,170 @@
+// Paging with /P: the prompt before line page_length + 1, keys from a pipe
+// and from a terminal.
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/listing_text.h"
+#include "gtest/gtest.h"
+#include "support/guide_fixture.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::RunResult;
+using test_support::TempDir;
+
+constexpr char prompt[] = "Press a key to continue...";
+
+// A directory whose listing, with the banner, is `lines` lines long: two banner
+// lines, the separator, the heading, a line per guide and the totals line.
+void make_listing_of(const TempDir& dir, int lines) {
+  for (int i = 1; i <= lines - 5; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "g%02d.ng", i);
+    e2e::put_file(dir, name, test_support::guide_bytes({.title = "Guide"}));
+  }
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string join(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+  std::string text;
+  for (std::size_t i = from; i < to; ++i) {
+    text += lines[i] + "\n";
+  }
+  return text;
+}
+
+// The program on pipes, in a session of its own: with no terminal to ask, a
+// page is 24 lines.
+RunResult run_without_terminal(const TempDir& dir, const std::vector<std::string>& args,
+                               const std::string& keys) {
+  std::vector<std::string> argv{"/usr/bin/setsid", "--wait", TOMESCAN_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test_support::run_program(argv, {.cwd = dir.path(), .stdin_data = keys});
+}
+
+TEST(Paging, PromptBeforeTheLineAfterAFullPage) {
+  struct Case {
+    int lines;
+    std::vector<std::string> args;
+    std::string keys;
+    bool prompted;
+  };
+  const Case cases[] = {
+      {30, {"/P"}, "k", true},    {30, {"*.NG", "/p"}, "k", true},
+      {30, {"/P"}, "", true},  // at the end of input the pause ends at once
+      {24, {"/P"}, "k", false},   {25, {"/P"}, "k", true},
+      {30, {"*.NG"}, "k", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, " + std::to_string(c.args.size()) +
+                 " arguments, keys [" + c.keys + "]");
+    TempDir dir;
+    make_listing_of(dir, c.lines);
+    std::vector<std::string> specs;
+    for (const std::string& arg : c.args) {
+      if (arg[0] != '/') {
+        specs.push_back(arg);
+      }
+    }
+    const RunResult plain = run_without_terminal(dir, specs, "");
+    const std::vector<std::string> lines = split_lines(plain.out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lines));
+    const RunResult paged = run_without_terminal(dir, c.args, c.keys);
+    const std::string expected =
+        c.prompted ? join(lines, 0, 24) + prompt + "\n" + join(lines, 24, lines.size()) : plain.out;
+    EXPECT_EQ(paged.out, expected);
+    EXPECT_EQ(paged.exit_status, 0);
+  }
+}
+
+std::string without_carriage_returns(std::string text) {
+  std::string out;
+  for (const char c : text) {
+    if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Types once the program has had time to begin its wait, so that the keys
+// meet the terminal in the mode of the pause.
+void type_in_pause(test_support::PtySession& session, const std::string& keys) {
+  usleep(200000);
+  session.type(keys);
+}
+
+TEST(Paging, UsageTextPagesToo) {
+  // 2 banner lines and 5 usage lines on a terminal of 5 rows: pages of 4.
+  TempDir dir;
+  test_support::PtySession session({TOMESCAN_BINARY, "/P", "/?"}, {.cwd = dir.path(), .rows = 5});
+  ASSERT_TRUE(session.wait_for(prompt));
+  type_in_pause(session, "x");
+  const RunResult result = session.finish();
+  const std::string out = without_carriage_returns(result.out);
+  const std::vector<std::string> lines = split_lines(e2e::banner + e2e::usage);
+  EXPECT_EQ(out, join(lines, 0, 4) + prompt + "\n" + join(lines, 4, 7));
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(Paging, TerminalRowsSetThePageAndEachKeyEndsOnePause) {
+  // 10 rows: pages of 9 lines. A listing of 5 + 20 = 25 lines pauses after
+  // lines 9 and 18.
+  TempDir dir;
+  make_listing_of(dir, 25);
+  test_support::PtySession session({TOMESCAN_BINARY, "/P"}, {.cwd = dir.path(), .rows = 10});
+  ASSERT_TRUE(session.wait_for(prompt));
+  {
+    const std::string shown = without_carriage_returns(session.output());
+    EXPECT_EQ(split_lines(shown).size(), 9u);
+    EXPECT_EQ(shown.substr(shown.size() - sizeof prompt + 1), prompt);
+  }
+  // Two characters at once, as an extended key sends them: the first ends
+  // this pause, the second the next one.
+  type_in_pause(session, "ab");
+  const RunResult result = session.finish();
+  const std::string out = without_carriage_returns(result.out);
+  const std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), 27u);
+  EXPECT_EQ(lines[9], prompt);
+  EXPECT_EQ(lines[19], prompt);
+  EXPECT_EQ(lines[26], "  8,840 bytes in 20 NG file(s)");
+  // The keys are not echoed.
+  EXPECT_EQ(out.find("ab"), std::string::npos);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(Paging, TerminalSettingsAreGivenBack) {
+  TempDir dir;
+  make_listing_of(dir, 12);
+  test_support::PtySession session({TOMESCAN_BINARY, "/P"}, {.cwd = dir.path(), .rows = 5});
+  termios before{};
+  ASSERT_EQ(tcgetattr(session.master(), &before), 0);
+  ASSERT_TRUE(session.wait_for(prompt));
+  type_in_pause(session, "1");
+  // The second pause follows a file line.
+  ASSERT_TRUE(session.wait_for(std::string("Guide\r\n") + prompt));
+  type_in_pause(session, "2");
+  const RunResult result = session.finish();
+  EXPECT_EQ(result.exit_status, 0);
+  termios after{};
+  ASSERT_EQ(tcgetattr(session.master(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+}  // namespace

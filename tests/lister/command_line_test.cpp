@@ -1,0 +1,175 @@
+#include "lister/command_line.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "lister/paged_output.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using lister::SpecList;
+
+class ParseCommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lister::options = {false, false};
+    lister::invalid_option_given = false;
+    // No pause can come up while parsing prints its lines.
+    lister::page_length = 30000;
+    lister::line_count = 0;
+    specs = std::make_unique<SpecList>();
+  }
+
+  bool parse(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"tomescan"};
+    for (const std::string& arg : args) {
+      argv.push_back(arg.c_str());
+    }
+    return lister::parse_command_line(argv, *specs);
+  }
+
+  std::vector<std::string> stored_specs() const {
+    std::vector<std::string> texts;
+    for (const auto& slot : specs->slots) {
+      if (slot[0] == '\0') {
+        break;
+      }
+      texts.emplace_back(slot);
+    }
+    return texts;
+  }
+
+  std::unique_ptr<SpecList> specs;
+};
+
+struct OptionCase {
+  std::vector<std::string> args;
+  bool stop;
+  bool pause;
+  bool credits;
+  bool invalid;
+  std::vector<std::string> specs;
+};
+
+TEST_F(ParseCommandLine, OptionsAndStops) {
+  const std::vector<std::string> no_specs;
+  const std::vector<std::string> default_only{"*.NG;*.EH"};
+  const OptionCase cases[] = {
+      {{}, false, false, false, false, default_only},
+      {{"/?"}, true, false, false, false, no_specs},
+      {{"/X"}, true, false, false, true, no_specs},
+      {{"/X", "/?"}, true, false, false, true, no_specs},
+      {{"/?", "/X"}, true, false, false, false, no_specs},
+      {{"/Pause"}, false, true, false, false, default_only},
+      {{"-c"}, false, false, true, false, default_only},
+      {{"-P", "/Credits"}, false, true, true, false, default_only},
+      {{"/"}, true, false, false, true, no_specs},
+      {{"-"}, true, false, false, true, no_specs},
+      {{"/C", "/?"}, true, false, true, false, no_specs},
+      {{"/P", "/?", "/C", "x.ng"}, true, true, false, false, no_specs},
+      {{"a.ng", "/X", "/C", "b.ng"}, true, false, false, true, {"a.ng"}},
+      {{"a.ng", "/P"}, false, true, false, false, {"a.ng"}},
+  };
+  for (const OptionCase& c : cases) {
+    SetUp();
+    std::string trace;
+    for (const std::string& arg : c.args) {
+      trace += "[" + arg + "] ";
+    }
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(parse(c.args), c.stop);
+    EXPECT_EQ(lister::options.pause, c.pause);
+    EXPECT_EQ(lister::options.credits, c.credits);
+    EXPECT_EQ(lister::invalid_option_given, c.invalid);
+    EXPECT_EQ(stored_specs(), c.specs);
+  }
+}
+
+TEST_F(ParseCommandLine, DirectoryArgumentBecomesItsTwoSpecs) {
+  test_support::TempDir dir;
+  dir.make_dir("guides");
+  dir.write_file("guides/help.ng", "NG");
+  const std::string guides = "C:" + (dir / "guides");
+  struct Case {
+    std::string arg;
+    std::string spec;
+  };
+  const Case cases[] = {
+      {guides, guides + "\\*.NG;" + guides + "\\*.EH"},
+      {"C:\\", "C:\\\\*.NG;C:\\\\*.EH"},
+      {guides + "\\C*.NG", guides + "\\C*.NG"},
+      {guides + "/help.ng", guides + "/help.ng"},
+      {"C:" + (dir / "nosuch"), "C:" + (dir / "nosuch")},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.arg);
+    EXPECT_FALSE(parse({c.arg}));
+    EXPECT_EQ(stored_specs(), std::vector<std::string>{c.spec});
+  }
+}
+
+TEST_F(ParseCommandLine, TenSlotsAndTheEleventhDropped) {
+  std::vector<std::string> args;
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 11; ++i) {
+    args.push_back("s" + std::to_string(i) + ".ng");
+    if (i <= 10) {
+      expected.push_back(args.back());
+    }
+  }
+  args.push_back("/C");
+  EXPECT_FALSE(parse(args));
+  EXPECT_EQ(stored_specs(), expected);
+  EXPECT_TRUE(lister::options.credits);
+}
+
+TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {
+  const std::string longest(lister::spec_slot_size - 1, 'x');
+  const std::string too_long(lister::spec_slot_size, 'y');
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> specs;
+  };
+  const Case cases[] = {
+      {{""}, {"*.NG;*.EH"}},       {{"", "a.ng"}, {"a.ng"}},
+      {{too_long}, {"*.NG;*.EH"}}, {{"a.ng", too_long, "b.ng"}, {"a.ng", "b.ng"}},
+      {{longest}, {longest}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.args.size());
+    EXPECT_FALSE(parse(c.args));
+    EXPECT_EQ(stored_specs(), c.specs);
+  }
+  // Ten stored specs leave room for none after a refused one.
+  std::vector<std::string> args{too_long};
+  for (int i = 0; i < 10; ++i) {
+    args.push_back("t" + std::to_string(i));
+  }
+  SetUp();
+  parse(args);
+  EXPECT_EQ(stored_specs(), std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
+TEST_F(ParseCommandLine, LongDirectoryFormFillsItsSlotWithoutTouchingTheNext) {
+  // Separators in a row count as one, so a long spelling of a real directory
+  // gives a directory form of exactly the slot's room, and one more is too long.
+  test_support::TempDir dir;
+  const std::size_t room = lister::spec_slot_size - 1;
+  const std::size_t fits = (room - 11) / 2;
+  const std::string base = "C:" + dir.path();
+  const std::string fitting = base + std::string(fits - base.size(), '/');
+  const std::string too_long = fitting + "/";
+  EXPECT_FALSE(parse({fitting, too_long, "next.ng"}));
+  const std::vector<std::string> texts = stored_specs();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].size(), room);
+  EXPECT_EQ(texts[0], fitting + "\\*.NG;" + fitting + "\\*.EH");
+  EXPECT_EQ(texts[1], "next.ng");
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+# Checks shared by the install tests: the installed binary answers /? and
+# lists a guide written here byte by byte, and it lists examples/ exactly as
+# the binary of the build tree does.  Sourced; the caller sets -euo pipefail.
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+zeros() { head -c "$1" /dev/zero; }
+
+# text_field TEXT WIDTH: the text, then zero bytes up to the field's width.
+text_field() {
+  printf '%s' "$1"
+  zeros $(($2 - ${#1}))
+}
+
+# A guide header as guide files lay it out: signature, six unused bytes, the
+# 40-byte title, five 66-byte credit lines from offset 48; then a short body.
+write_guide() {
+  {
+    printf 'NG'
+    zeros 6
+    text_field 'Package Check Guide' 40
+    text_field '  Written for the package check' 66
+    zeros $((66 * 4))
+    printf 'body'
+  } >"$1"
+}
+
+# Every install from the build tree, cpack's included, rewrites the tree's
+# install_manifest.txt, which a user's own `cmake --install` left there to
+# uninstall by: keep_install_manifest BUILD_DIR SCRATCH puts it back on exit.
+keep_install_manifest() {
+  manifest=$1/install_manifest.txt saved=$2/install_manifest.saved
+  if [ -f "$manifest" ]; then
+    cp -p "$manifest" "$saved"
+    trap 'cp -p "$saved" "$manifest"' EXIT
+  else
+    trap 'rm -f "$manifest"' EXIT
+  fi
+}
+
+# same_output LABEL EXPECTED ACTUAL
+same_output() {
+  if [ "$2" != "$3" ]; then
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") >&2 || true
+    fail "$1: the output differs from what was expected"
+  fi
+}
+
+# check_installed_binary INSTALLED REFERENCE SOURCE_DIR SCRATCH
+check_installed_binary() {
+  local installed=$1 reference=$2 source_dir=$3 scratch=$4
+  export TZ=UTC LC_ALL=C
+
+  local usage status=0
+  usage=$("$installed" /?) || status=$?
+  [ "$status" -eq 0 ] || fail "/? exited with $status"
+  local banner
+  banner=$(printf '%s\n' "$usage" | head -n 1)
+  [ "$banner" = "TOMESCAN V1.0      The TOMESCAN Listing      April 8, 1993" ] ||
+    fail "unexpected banner: $banner"
+  printf '%s\n' "$usage" | grep -qxF '   /C   Display credit information' ||
+    fail "/? did not write the usage text"
+
+  local guides=$scratch/guides
+  rm -rf "$guides"
+  mkdir -p "$guides"
+  write_guide "$guides/pkgcheck.ng"
+  touch -d '1993-04-08 10:15:00' "$guides/pkgcheck.ng"
+  local listing credit
+  listing=$(cd "$guides" && "$installed" /C) || fail "listing a guide exited with $?"
+  credit=$(printf '%s\n' "$usage" | sed -n 2p)
+  same_output "a guide written here" "$(
+    printf '%s\n' "$banner" "$credit" '' 'Directory of *.NG;*.EH'
+    printf '%-12s %7s %s %s %s\n' PKGCHECK.NG 382 ' 4-08-93' '10:15a' 'Package Check Guide'
+    printf '%s\n' 'Written for the package check' '' '  382 bytes in 1 NG file(s)'
+  )" "$listing"
+
+  ls "$source_dir"/examples/*.ng >/dev/null 2>&1 || fail "no example guides in $source_dir/examples"
+  local expected actual
+  expected=$(cd "$source_dir" && "$reference" /C examples) || fail "the build's binary failed on examples"
+  actual=$(cd "$source_dir" && "$installed" /C examples) || fail "the installed binary failed on examples"
+  printf '%s\n' "$actual" | grep -qF 'Directory of examples\*.NG;examples\*.EH' ||
+    fail "the examples were not listed"
+  same_output "examples/" "$expected" "$actual"
+}

@@ -1,0 +1,235 @@
+// DOS paths resolved over a real, case-sensitive host directory tree: drive,
+// separators, DOS names and host names, lookup order, and paths that cannot
+// resolve.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/dos_services.h"
+#include "platform/files.h"
+#include "platform/in_child.h"
+#include "platform/library.h"
+#include "platform/limits.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_platform::As;
+using test_platform::run_in_child;
+using test_support::TempDir;
+
+// Every find first starts a generation, in which each kept directory index
+// is checked against its directory again.
+void start_generation() {
+  platform::find_first("*.*", 0);
+}
+
+std::string dos(const std::string& host_path) {
+  return "C:" + host_path;
+}
+
+// The working directory is the temporary directory for the test's duration.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_cwd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(fchdir(saved_cwd_), 0);
+    close(saved_cwd_);
+  }
+
+  TempDir dir;
+
+ private:
+  int saved_cwd_ = -1;
+};
+
+class ClipperTree : public InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    dir.write_file("guides/Clipper_Collection/help.ng", "0123456789");
+    dir.write_file("guides/readme.txt", "abc");
+    start_generation();
+  }
+};
+
+TEST_F(ClipperTree, HostNamesDosNamesAndUpperCasedFormsNameTheSameFile) {
+  const std::string absolute = dir / "guides/Clipper_Collection/help.ng";
+  std::string backslashed = absolute;
+  for (char& c : backslashed) c = c == '/' ? '\\' : c;
+  const std::vector<std::string> paths = {
+      "guides/Clipper_Collection/help.ng",
+      "GUIDES\\CLIPPE~1\\HELP.NG",
+      "GUIDES\\CLIPPER_COLLECTION\\HELP.NG",
+      "guides\\\\clipper_collection//Help.Ng",
+      "C:GUIDES\\CLIPPE~1\\HELP.NG",
+      "c:guides/Clipper_Collection/help.ng",
+      ".\\GUIDES\\.\\CLIPPE~1\\..\\CLIPPE~1\\HELP.NG",
+      dos(absolute),
+      "c:" + backslashed,
+      absolute,
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(platform::file_size(path.c_str()), 10);
+  }
+}
+
+TEST_F(ClipperTree, PathsThatNameNothingFail) {
+  const std::vector<std::string> paths = {
+      "D:guides\\readme.txt",        "d:\\" + dir.path() + "\\guides\\readme.txt",
+      "GUIDES\\CLIPPER\\HELP.NG",     // neither a DOS name nor a host name
+      "GUIDES\\CLIPPE~2\\HELP.NG",    // an alias nothing has
+      "GUIDES\\README.TXT\\HELP.NG",  // a file as a directory
+      "GUIDES\\CLIP*\\HELP.NG",       // wildcards in a directory
+      "GUIDES\\CLIPPE~1\\*.NG",      "GUIDES\\MISSING\\HELP.NG",
+      "GUIDES\\CLIPPE~1\\HELP.NG\\", "",
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(platform::file_size(path.c_str()), -1);
+    EXPECT_EQ(platform::open_file(path.c_str()), platform::no_file);
+  }
+}
+
+TEST_F(InTempDir, DosNameComesBeforeHostNameAndExactHostNameBeforeFoldedOne) {
+  dir.write_file("HELP.NG", "upper");
+  dir.write_file("help.ng", "lower!");
+  dir.write_file("README.TEXT", "1");
+  dir.write_file("Readme.Text", "22");
+  dir.write_file("readme.TEXT", "333");
+  start_generation();
+  struct Case {
+    const char* path;
+    std::int64_t size;
+  };
+  const Case cases[] = {
+      {"help.ng", 5},      // the DOS name HELP.NG, not the host name help.ng
+      {"HELP~1.NG", 6},    // help.ng's alias
+      {"Readme.Text", 2},  // byte-equal host name
+      {"readme.TEXT", 3},
+      {"readme.text", 1},  // without case: the first in byte order, README.TEXT
+      {"README~2.TEX", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::file_size(c.path), c.size);
+  }
+}
+
+TEST_F(InTempDir, EveryNameFoundResolvesToItsOwnFile) {
+  // Hostile and awkward host names: bytes above 0x7F, control bytes, blanks,
+  // leading dots, and the longest name the host allows.
+  const std::vector<std::string> names = {"caf\xc3\xa9.ng",
+                                          "new\nline.ng",
+                                          "esc\x1b[2J.ng",
+                                          ".profile",
+                                          "a b c.txt",
+                                          "x.y.z.ng",
+                                          "-",
+                                          std::string(255, 'q'),
+                                          "\xff\xfe.ng",
+                                          "CAF\xc3\x89.NG"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    dir.write_file(names[i], std::string(i + 1, 'z'));
+  }
+  start_generation();
+  platform::FindRecord record{};
+  platform::set_transfer_area(&record);
+  std::vector<std::int64_t> sizes;
+  for (auto code = platform::find_first("*.*", platform::attr_hidden); code == platform::dos_ok;
+       code = platform::find_next()) {
+    const std::string name = record.name;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(platform::file_size(name.c_str()), static_cast<std::int64_t>(record.size));
+    sizes.push_back(platform::file_size(name.c_str()));
+  }
+  platform::set_transfer_area(nullptr);
+  std::sort(sizes.begin(), sizes.end());
+  std::vector<std::int64_t> expected;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    expected.push_back(static_cast<std::int64_t>(i + 1));
+  EXPECT_EQ(sizes, expected);
+}
+
+TEST_F(InTempDir, AHostPathLongerThanThePathLimitFailsInsteadOfBeingCut) {
+  dir.write_file("f.ng", "x");
+  start_generation();
+  // Each "." adds two bytes to the host path, which the kernel resolves.
+  std::string path = dos(dir.path());
+  while (path.size() < platform::path_max + 8) path += "\\.";
+  EXPECT_EQ(platform::file_size((path + "\\F.NG").c_str()), -1);
+  EXPECT_FALSE(platform::is_directory(path.c_str()));
+  EXPECT_EQ(platform::find_first((path + "\\*.*").c_str(), 0), platform::dos_path_not_found);
+  // Within the limit the same form resolves.
+  EXPECT_EQ(platform::file_size((path.substr(0, 2000) + "\\F.NG").c_str()), 1);
+}
+
+TEST_F(InTempDir, ADirectoryReplacedByAFileDuringTheRunNoLongerResolves) {
+  dir.write_file("sub/a.ng", "abc");
+  start_generation();
+  ASSERT_EQ(platform::file_size("SUB\\A.NG"), 3);
+  ASSERT_EQ(std::remove((dir / "sub/a.ng").c_str()), 0);
+  ASSERT_EQ(rmdir((dir / "sub").c_str()), 0);
+  dir.write_file("sub", "now a file");
+  EXPECT_EQ(platform::file_size("SUB\\A.NG"), -1);
+  EXPECT_FALSE(platform::is_directory("SUB"));
+  start_generation();
+  EXPECT_EQ(platform::file_size("SUB\\A.NG"), -1);
+  EXPECT_EQ(platform::file_size("SUB"), 10);
+  EXPECT_EQ(platform::find_first("SUB\\*.*", 0), platform::dos_path_not_found);
+}
+
+TEST_F(InTempDir, AFileCreatedAfterItsDirectoryWasReadIsStillFound) {
+  dir.write_file("a.ng", "a");
+  start_generation();
+  ASSERT_EQ(platform::file_size("A.NG"), 1);
+  dir.write_file("b.ng", "bb");
+  EXPECT_EQ(platform::file_size("B.NG"), 2);
+}
+
+// A directory that may be searched but not read has no index: only exact
+// host names lead through it.
+TEST_F(InTempDir, ASearchOnlyDirectoryIsEnteredByExactHostNamesOnly) {
+  dir.write_file("xonly/Sub/guide.ng", "12345");
+  ASSERT_EQ(chmod((dir / "xonly").c_str(), 0711), 0);
+  const int result = run_in_child(As::unprivileged, [] {
+    start_generation();
+    int failures = 0;
+    if (platform::file_size("xonly/Sub/guide.ng") != 5) failures |= 1;
+    if (!platform::is_directory("xonly/Sub")) failures |= 2;
+    if (platform::file_size("XONLY\\SUB\\GUIDE.NG") != -1) failures |= 4;
+    if (platform::find_first("xonly/Sub/*.NG", 0) != platform::dos_ok) failures |= 8;
+    if (platform::find_first("xonly/*.*", 0) != platform::dos_access_denied) failures |= 16;
+    return failures;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(InTempDir, ADirectoryThatCannotBeEnteredResolvesNothingInside) {
+  dir.write_file("locked/guide.ng", "12345");
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
+  const int result = run_in_child(As::unprivileged, [] {
+    start_generation();
+    int failures = 0;
+    if (platform::file_size("locked/guide.ng") != -1) failures |= 1;
+    if (platform::is_directory("locked")) failures |= 2;
+    const std::uint16_t code = platform::find_first("LOCKED\\*.*", 0);
+    if (code != platform::dos_access_denied) failures |= 4;
+    return failures;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+}  // namespace
