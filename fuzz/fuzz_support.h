@@ -102,8 +102,8 @@ class OutputCapture {
 // A fresh scratch directory made the working directory for the whole run.
 inline std::string enter_scratch_directory(const char* name) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" +
-                        name + "-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + name + "-XXXXXX";
   require(mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
   require(chdir(pattern.c_str()) == 0, "the scratch directory can be entered");
   return pattern;

@@ -111,7 +111,8 @@ void check_merge(const char* drive, const char* directory, const char* base,
 }
 
 void check_found_path(std::string_view spec, std::string_view name) {
-  if (spec.size() >= search::current_spec_size || name.size() >= sizeof search::find_state.entry.name)
+  if (spec.size() >= search::current_spec_size ||
+      name.size() >= sizeof search::find_state.entry.name)
     return;
   std::memcpy(search::find_state.current_spec, spec.data(), spec.size());
   search::find_state.current_spec[spec.size()] = '\0';
@@ -155,19 +156,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_extension(path_text, extension);
 
   const char* blanks_end = search::skip_blanks(path.data());
-  fuzz::require(blanks_end >= path.data() && blanks_end <= path.data() + length &&
-                    *blanks_end != ' ' && *blanks_end != '\t' &&
-                    std::strspn(path.data(), " \t") == static_cast<std::size_t>(blanks_end - path.data()),
-                "skip_blanks stops at the first byte that is neither a space nor a tab");
+  fuzz::require(
+      blanks_end >= path.data() && blanks_end <= path.data() + length && *blanks_end != ' ' &&
+          *blanks_end != '\t' &&
+          std::strspn(path.data(), " \t") == static_cast<std::size_t>(blanks_end - path.data()),
+      "skip_blanks stops at the first byte that is neither a space nor a tab");
 
   fuzz::ExactBuffer d(drive.size() + 1);
   fuzz::ExactBuffer dir(directory.size() + 1);
   fuzz::ExactBuffer b(base.size() + 1);
   fuzz::ExactBuffer e(extension.size() + 1);
   search::split_path(path.data(), d.span(), dir.span(), b.span(), e.span());
-  fuzz::require(d.text() == drive && dir.text() == directory && b.text() == base &&
-                    e.text() == extension,
-                "split_path gives the single operations' pieces");
+  fuzz::require(
+      d.text() == drive && dir.text() == directory && b.text() == base && e.text() == extension,
+      "split_path gives the single operations' pieces");
   check_merge(drive.c_str(), directory.c_str(), base.c_str(), extension.c_str());
 
   const char* merge_args[4] = {nullptr, nullptr, nullptr, nullptr};

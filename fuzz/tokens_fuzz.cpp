@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto count = static_cast<int>(tokens.size());
   // Every number for a modest count; the ends and a spread in between beyond.
   const int step = count <= 64 ? 1 : count / 32;
-  for (int number = -3; number <= count + 2; number += (number < 4 || number > count - 3) ? 1 : step) {
+  for (int number = -3; number <= count + 2;
+       number += (number < 4 || number > count - 3) ? 1 : step) {
     check_number(text.data(), delimiter_text.data(), tokens, number);
   }
   for (const int far : {INT32_MIN, -1000, 1000, INT32_MAX}) {

@@ -1,11 +1,11 @@
 #include "lister/command_line.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "lister/paged_output.h"
 #include "platform/library.h"
+#include "search/found_path.h"
 
 namespace lister {
 
@@ -53,30 +53,23 @@ bool take_option(const char* argument) {
 }
 
 // Puts the argument's stored form into the slot: a directory becomes its
-// "*.NG" and "*.EH" specs. False when that form does not fit the slot.
+// "*.NG" and "*.EH" specs. False, with the slot left empty, when that form
+// does not fit.
 bool store_spec(const char* argument, char (&slot)[spec_slot_size]) {
-  const std::size_t length = std::strlen(argument);
   if (platform::is_directory(argument)) {
-    if (2 * length + 11 >= spec_slot_size) {
-      return false;
-    }
-    std::snprintf(slot, sizeof slot, "%s\\*.NG;%s\\*.EH", argument, argument);
-    return true;
+    search::concat_texts(slot, {argument, "\\*.NG;", argument, "\\*.EH"});
+  } else {
+    search::concat_texts(slot, {argument});
   }
-  if (length >= spec_slot_size) {
-    return false;
-  }
-  std::memcpy(slot, argument, length + 1);
-  return true;
+  return slot[0] != '\0';
 }
 
 }  // namespace
 
 void show_banner() {
-  char line[80];
-  std::snprintf(line, sizeof line, "TOMESCAN %s      The TOMESCAN Listing      April 8, 1993",
-                version_text);
-  print_line(line);
+  const std::string_view title[] = {"TOMESCAN ", version_text,
+                                    "      The TOMESCAN Listing      April 8, 1993"};
+  print_line(title);
   print_line("Written by the TOMESCAN authors.");
 }
 

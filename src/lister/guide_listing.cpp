@@ -75,7 +75,8 @@ void print_file_line(const char* name, std::uint64_t size, const char* date, con
   char title[title_size + 1];
   guide_title(header, title);
   char line[file_line_size];
-  std::snprintf(line, sizeof line, "%-12s %7" PRIu64 " %s %s %s", name, size, date, time, title);
+  static_cast<void>(std::snprintf(line, sizeof line, "%-12s %7" PRIu64 " %s %s %s", name, size,
+                                  date, time, title));
   print_line(line);
 }
 
@@ -113,7 +114,8 @@ void print_totals(const SpecTotals& totals) {
   platform::long_to_text(static_cast<std::int64_t>(totals.bytes), bytes);
   platform::insert_thousands(bytes);
   char line[total_text_size + 48];
-  std::snprintf(line, sizeof line, "  %s bytes in %" PRIu64 " NG file(s)", bytes, totals.files);
+  static_cast<void>(std::snprintf(line, sizeof line, "  %s bytes in %" PRIu64 " NG file(s)", bytes,
+                                  totals.files));
   print_line(line);
 }
 

@@ -24,7 +24,7 @@ namespace {
 // How the bytes of a text reach standard output; decided on first use.
 enum class OutputMode { undecided, unchanged, glyphs, masked };
 
-constexpr std::size_t output_capacity = 64 * 1024;
+constexpr std::size_t output_capacity = std::size_t{64} * 1024;
 char output_buffer[output_capacity];
 std::size_t output_used = 0;
 OutputMode output_mode = OutputMode::undecided;
@@ -53,7 +53,7 @@ bool locale_is_utf8() {
 
 OutputMode current_mode() {
   if (output_mode == OutputMode::undecided) {
-    signal(SIGPIPE, SIG_DFL);
+    static_cast<void>(signal(SIGPIPE, SIG_DFL));
     if (isatty(STDOUT_FILENO) == 0) {
       output_mode = OutputMode::unchanged;
     } else {
@@ -105,9 +105,11 @@ void append(const char* bytes, std::size_t size) {
   }
 }
 
-// In a locale that is not UTF-8, a byte that could steer the terminal.
+// In a locale that is not UTF-8, a byte that could steer the terminal: the C0
+// controls, DEL, and the C1 controls that 8-bit terminals obey (0x9B opens a
+// control sequence as ESC [ does).
 bool is_control(unsigned char b) {
-  return (b < 0x20 && b != '\t') || b == 0x7F;
+  return (b < 0x20 && b != '\t') || (b >= 0x7F && b <= 0x9F);
 }
 
 // The terminal settings of standard input while a key is awaited, given back
@@ -120,8 +122,8 @@ void restore_terminal_and_end(int signal_number) {
   tcsetattr(STDIN_FILENO, TCSANOW, &settings_before_wait);
   // The signal is blocked while its handler runs: raised again with its
   // default action, it ends the process as soon as the handler returns.
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  static_cast<void>(signal(signal_number, SIG_DFL));
+  static_cast<void>(raise(signal_number));
 }
 
 // A signal that the process was started to ignore stays ignored.

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -107,8 +106,7 @@ int compare_folded(std::string_view a, std::string_view b) {
 }
 
 void set_path(HostPath& path, std::string_view text) {
-  text.copy(path.text, sizeof path.text - 1);
-  path.length = text.size();
+  path.length = text.copy(path.text, sizeof path.text - 1);
   path.text[path.length] = '\0';
 }
 

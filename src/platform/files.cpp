@@ -50,8 +50,8 @@ FileHandle open_file(const char* dos_path) {
   struct stat st {};
   const FileHandle fd = open_regular(dos_path, st);
   if (fd == no_file) return no_file;
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  // O_NONBLOCK is the only flag of the open that F_SETFL changes.
+  if (fcntl(fd, F_SETFL, 0) != 0) {
     close(fd);
     note_dos_error(dos_access_denied);
     return no_file;

@@ -20,8 +20,7 @@ char* packed_date_text(std::span<char> out, std::uint16_t packed_date);
 char* packed_time_text(std::uint16_t packed_time, std::span<char> out);
 
 char* format_date(std::int16_t year, std::int16_t month, std::int16_t day, std::span<char> out);
-char* format_time(std::int16_t hour, std::int16_t minute, std::int16_t second,
-                  std::span<char> out);
+char* format_time(std::int16_t hour, std::int16_t minute, std::int16_t second, std::span<char> out);
 
 // The value right-justified in a field of `width`; '*' x width when it is wider.
 char* number_field(std::int16_t value, std::uint16_t width, std::span<char> out);

@@ -107,9 +107,9 @@ TEST(CommandLine, DirectoryArgumentsAndPlainSpecs) {
 TEST(CommandLine, RootDirectoryKeepsItsDoubledBackslash) {
   TempDir dir;
   const test_support::RunResult result = run_tomescan({"C:\\"}, {.cwd = dir.path()});
-  EXPECT_EQ(result.out.substr(0, banner.size()), banner);
-  EXPECT_EQ(result.out.substr(banner.size()).rfind("\nDirectory of C:\\\\*.NG;C:\\\\*.EH\n", 0),
-            0u);
+  // What the root holds is not the test's to know: only the heading is compared.
+  EXPECT_TRUE(result.out.starts_with(banner + "\nDirectory of C:\\\\*.NG;C:\\\\*.EH\n"))
+      << result.out;
   EXPECT_EQ(result.exit_status, 0);
 }
 

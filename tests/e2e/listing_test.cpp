@@ -130,7 +130,8 @@ TEST(Listing, FileThatCannotBeOpened) {
   TempDir dir;
   e2e::put_file(dir, "a.ng", guide_bytes({.title = "Open", .credits = {"credit"}}));
   e2e::put_file(dir, "b.ng", guide_bytes({.title = "Closed", .credits = {"hidden credit"}}));
-  ASSERT_EQ(chmod((dir / "b.ng").c_str(), 0), 0);
+  // Write permission only: no read-only attribute hides it from the search.
+  ASSERT_EQ(chmod((dir / "b.ng").c_str(), 0200), 0);
   std::vector<std::string> argv{TOMESCAN_BINARY, "/C"};
   if (test_support::running_as_root()) {
     if (access("/usr/bin/setpriv", X_OK) != 0) {
@@ -139,7 +140,7 @@ TEST(Listing, FileThatCannotBeOpened) {
     argv.insert(argv.begin(),
                 {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   } else if (access((dir / "b.ng").c_str(), R_OK) == 0) {
-    GTEST_SKIP() << "this user can read a file of mode 000";
+    GTEST_SKIP() << "this user can read a file without read permission";
   }
   const RunResult result = test_support::run_program(argv, {.cwd = dir.path()});
   // The size the search found stands in for the size that could not be taken.

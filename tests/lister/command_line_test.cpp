@@ -155,20 +155,18 @@ TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {
   EXPECT_EQ(stored_specs(), std::vector<std::string>(args.begin() + 1, args.end()));
 }
 
-TEST_F(ParseCommandLine, LongDirectoryFormFillsItsSlotWithoutTouchingTheNext) {
-  // Separators in a row count as one, so a long spelling of a real directory
-  // gives a directory form of exactly the slot's room, and one more is too long.
+TEST_F(ParseCommandLine, LongestDirectoryFormFillsItsSlotExactly) {
+  // Separators in a row count as one, so the longest text that can name a
+  // directory can be spelt with a real one; its directory form fills the slot.
   test_support::TempDir dir;
-  const std::size_t room = lister::spec_slot_size - 1;
-  const std::size_t fits = (room - 11) / 2;
+  const std::size_t longest = (lister::spec_slot_size - 1 - 11) / 2;
   const std::string base = "C:" + dir.path();
-  const std::string fitting = base + std::string(fits - base.size(), '/');
-  const std::string too_long = fitting + "/";
-  EXPECT_FALSE(parse({fitting, too_long, "next.ng"}));
+  const std::string directory = base + std::string(longest - base.size(), '/');
+  EXPECT_FALSE(parse({directory, "next.ng"}));
   const std::vector<std::string> texts = stored_specs();
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0].size(), room);
-  EXPECT_EQ(texts[0], fitting + "\\*.NG;" + fitting + "\\*.EH");
+  EXPECT_EQ(texts[0], directory + "\\*.NG;" + directory + "\\*.EH");
+  EXPECT_EQ(texts[0].size(), lister::spec_slot_size - 1);
   EXPECT_EQ(texts[1], "next.ng");
 }
 

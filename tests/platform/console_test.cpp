@@ -187,7 +187,7 @@ TEST(ConsoleOutput, ShowsEveryByteAsItsGlyphOnATerminal) {
       {"C", "1bb3", "?\xB3"},
       {"C", "41097f01", "A\t??"},
       {"C", "0a0d", "??"},
-      {"C", "80e1ff", "\x80\xE1\xFF"},
+      {"C", "809b9fa0e1ff", "???\xA0\xE1\xFF"},
   };
   for (const GlyphCase& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.hex);

@@ -151,10 +151,11 @@ TEST_F(Find, ALinkTakesSizeAndTimeFromItsTarget) {
   test_support::set_mtime(dir / "target.ng", 1999, 12, 31, 23, 59, 58);
   ASSERT_EQ(symlink("target.ng", (dir / "link.ng").c_str()), 0);
   ASSERT_EQ(platform::find_first(in_dir("LINK.NG").c_str(), 0), platform::dos_ok);
-  EXPECT_EQ(record.size, 9U);
+  // The record is packed: its fields are copied out before gtest binds them.
+  EXPECT_EQ(std::uint32_t{record.size}, 9U);
   const platform::DosStamp expected = platform::pack_dos_stamp(1999, 12, 31, 23, 59, 58);
-  EXPECT_EQ(record.date, expected.date);
-  EXPECT_EQ(record.time, expected.time);
+  EXPECT_EQ(std::uint16_t{record.date}, expected.date);
+  EXPECT_EQ(std::uint16_t{record.time}, expected.time);
 }
 
 TEST_F(Find, TimeStampsAreLocalTimeClampedToTheDosRange) {
@@ -180,15 +181,15 @@ TEST_F(Find, TimeStampsAreLocalTimeClampedToTheDosRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(platform::find_first(in_dir(c.name).c_str(), 0), platform::dos_ok);
-    EXPECT_EQ(record.date, c.date);
-    EXPECT_EQ(record.time, c.time);
+    EXPECT_EQ(std::uint16_t{record.date}, c.date);
+    EXPECT_EQ(std::uint16_t{record.time}, c.time);
   }
   // A time far beyond what a calendar year held in an int reaches.
   const timespec times[2] = {{0, UTIME_OMIT}, {std::numeric_limits<time_t>::max() / 2, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (dir / "future.ng").c_str(), times, 0), 0);
   ASSERT_EQ(platform::find_first(in_dir("FUTURE.NG").c_str(), 0), platform::dos_ok);
-  EXPECT_EQ(record.date, last_date);
-  EXPECT_EQ(record.time, last_time);
+  EXPECT_EQ(std::uint16_t{record.date}, last_date);
+  EXPECT_EQ(std::uint16_t{record.time}, last_time);
 }
 
 TEST_F(Find, TheSizeFieldSaturatesAt4GiB) {
@@ -204,7 +205,7 @@ TEST_F(Find, TheSizeFieldSaturatesAt4GiB) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(platform::find_first(in_dir(c.name).c_str(), platform::attr_directory),
               platform::dos_ok);
-    EXPECT_EQ(record.size, c.size);
+    EXPECT_EQ(std::uint32_t{record.size}, c.size);
   }
 }
 

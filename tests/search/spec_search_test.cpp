@@ -317,18 +317,19 @@ TEST_F(SpecSearch, LongDirectoryIsHeldWhole) {
 
 TEST_F(SpecSearch, LongestTokenIsSearchedWhole) {
   // "/." steps pad the token to exactly what its buffer holds while the host
-  // path stays short.
-  dir_.write_file("deep/help.ng", "deep");
-  dir_.write_file("HELP.NG", "decoy");
-  std::string directory = "deep";
-  while (directory.size() < search::token_size - 1 - std::strlen("/*.NG")) directory += "/.";
-  const std::string spec = directory + "/*.NG";
+  // path stays short; the found path "...\\A" is then the longest host path.
+  dir_.write_file("deeps/a", "deep");
+  dir_.write_file("A", "decoy");
+  std::string directory = "deeps";
+  while (directory.size() < search::token_size - 1 - std::strlen("/*")) directory += "/.";
+  const std::string spec = directory + "/*";
   ASSERT_EQ(spec.size(), search::token_size - 1);
   char name[search::found_name_size];
-  ASSERT_STREQ(search::spec_find_first(spec.c_str(), 0, name), "HELP.NG");
+  ASSERT_STREQ(search::spec_find_first(spec.c_str(), 0, name), "A");
   EXPECT_EQ(search::find_state.current_spec, upper_case(spec));
   char path[search::found_path_size];
-  EXPECT_EQ(std::string(search::found_file_path(path)), upper_case(directory) + "\\HELP.NG");
+  EXPECT_EQ(std::string(search::found_file_path(path)), upper_case(directory) + "\\A");
+  EXPECT_EQ(std::strlen(path), platform::path_max - 1);
   EXPECT_EQ(platform::file_size(path), 4);
 }
 

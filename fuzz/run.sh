@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs every target for SECONDS each, all at
+# once, each on a scratch copy of its seed corpus in fuzz/corpus/ (the
+# committed corpus never grows). Fails when a target fails; the input that
+# failed is kept and its path printed.
+#
+#   fuzz/run.sh [SECONDS] [TARGET...]     SECONDS defaults to 60; CI uses 15
+#
+# BUILD_DIR (default build-fuzz) is the build directory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+build=${BUILD_DIR:-build-fuzz}
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTOMESCAN_FUZZ=ON -DTOMESCAN_TESTS=OFF -DTOMESCAN_BENCH=OFF -DTOMESCAN_WERROR=ON >/dev/null
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for source in fuzz/*_fuzz.cpp; do
+    targets+=("$(basename "$source" .cpp)")
+  done
+fi
+cmake --build "$build" --target "${targets[@]}"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tomescan-fuzz-XXXXXX")
+
+# Runs one target; its log and any failing input stay in the scratch area.
+run_target() {
+  local target=$1
+  local work="$scratch/$target"
+  mkdir -p "$work/corpus" "$work/tmp" "$work/artifacts"
+  cp fuzz/corpus/"$target"/* "$work/corpus/"
+  local options=()
+  case $target in
+    # Arguments reach past a slot's 8,202 bytes.
+    command_line_fuzz) options+=(-max_len=20000) ;;
+  esac
+  TMPDIR="$work/tmp" "$build/fuzz/$target" "${options[@]}" -max_total_time="$seconds" \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+    "$work/corpus" >"$work/log" 2>&1
+}
+
+pids=()
+for target in "${targets[@]}"; do
+  run_target "$target" &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  log="$scratch/$target/log"
+  if wait "${pids[$i]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
+    echo "ok    $target: $runs runs in ${seconds}s, $cov"
+  else
+    failed=1
+    echo "FAIL  $target (log: $log)"
+    grep -E 'property violated|ERROR|SUMMARY' "$log" | head -5 | sed 's/^/      /'
+    for input in "$scratch/$target"/artifacts/*; do
+      [ -e "$input" ] && echo "      input: $input"
+    done
+  fi
+done
+
+if [ "$failed" -ne 0 ]; then
+  echo "fuzzing failed; the logs and inputs are in $scratch"
+  exit 1
+fi
+rm -rf "$scratch"
