@@ -217,8 +217,8 @@ bool read_names(DirectoryIndex& index) {
 void make_host_names(DirectoryIndex& index) {
   index.host_names.clear();
   if (index.dot_count != 0) {
-    index.host_names.push_back(".");
-    index.host_names.push_back("..");
+    index.host_names.emplace_back(".");
+    index.host_names.emplace_back("..");
   }
   for (std::size_t at = 0; at < index.names.size();) {
     const std::string_view name(index.names.data() + at);
