@@ -19,7 +19,7 @@ namespace {
 
 // Opens the regular file that the DOS path names, without blocking and
 // without opening anything the index already knows to be something else.
-// Leaves the descriptor non-blocking.
+// The descriptor stays non-blocking, which means nothing for a regular file.
 FileHandle open_regular(const char* dos_path, struct stat& st) {
   DosPath path{};
   HostPath host{};
@@ -31,6 +31,7 @@ FileHandle open_regular(const char* dos_path, struct stat& st) {
     note_dos_error(code);
     return no_file;
   }
+  // O_NONBLOCK: what was a file when the directory was read may be a FIFO now.
   const int fd = open(host.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     note_dos_error(dos_error_from_errno(errno));
@@ -48,15 +49,7 @@ FileHandle open_regular(const char* dos_path, struct stat& st) {
 
 FileHandle open_file(const char* dos_path) {
   struct stat st {};
-  const FileHandle fd = open_regular(dos_path, st);
-  if (fd == no_file) return no_file;
-  // O_NONBLOCK is the only flag of the open that F_SETFL changes.
-  if (fcntl(fd, F_SETFL, 0) != 0) {
-    close(fd);
-    note_dos_error(dos_access_denied);
-    return no_file;
-  }
-  return fd;
+  return open_regular(dos_path, st);
 }
 
 long read_file(FileHandle file, void* buffer, std::size_t count) {

@@ -54,12 +54,11 @@ TEST_F(Files, ReadsRawBytesInOneRequestEachUntilTheEnd) {
   EXPECT_EQ(platform::read_file(file, buffer, sizeof buffer), -1);
 }
 
-TEST_F(Files, AnOpenedFileBlocksLikeAnyFileAgain) {
+TEST_F(Files, AFileIsOpenedForReadingOnlyAndNotInherited) {
   dir.write_file("guide.ng", "NG");
   const platform::FileHandle file = platform::open_file(dos_path("guide.ng").c_str());
   ASSERT_NE(file, platform::no_file);
   const int flags = fcntl(file, F_GETFL);
-  EXPECT_EQ(flags & O_NONBLOCK, 0);
   EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
   EXPECT_NE(fcntl(file, F_GETFD) & FD_CLOEXEC, 0);
   platform::close_file(file);
