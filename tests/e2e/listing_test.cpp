@@ -132,16 +132,14 @@ TEST(Listing, FileThatCannotBeOpened) {
   e2e::put_file(dir, "b.ng", guide_bytes({.title = "Closed", .credits = {"hidden credit"}}));
   // Write permission only: no read-only attribute hides it from the search.
   ASSERT_EQ(chmod((dir / "b.ng").c_str(), 0200), 0);
-  std::vector<std::string> argv{TOMESCAN_BINARY, "/C"};
-  if (test_support::running_as_root()) {
-    if (access("/usr/bin/setpriv", X_OK) != 0) {
-      GTEST_SKIP() << "running as root without setpriv: the permission cannot be refused";
-    }
-    argv.insert(argv.begin(),
-                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  } else if (access((dir / "b.ng").c_str(), R_OK) == 0) {
+  std::vector<std::string> argv = test_support::unprivileged_tomescan();
+  if (argv.empty()) {
+    GTEST_SKIP() << "running as root without setpriv: the permission cannot be refused";
+  }
+  if (!test_support::running_as_root() && access((dir / "b.ng").c_str(), R_OK) == 0) {
     GTEST_SKIP() << "this user can read a file without read permission";
   }
+  argv.emplace_back("/C");
   const RunResult result = test_support::run_program(argv, {.cwd = dir.path()});
   // The size the search found stands in for the size that could not be taken.
   EXPECT_EQ(result.out, banner + spec_block(default_spec,

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "gtest/gtest.h"
+#include "support/temp_dir.h"
 
 namespace test_support {
 namespace {
@@ -151,6 +153,23 @@ RunResult run_tomescan(const std::vector<std::string>& args, const RunOptions& o
   std::vector<std::string> argv{TOMESCAN_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_program(argv, options);
+}
+
+std::vector<std::string> unprivileged_tomescan() {
+  if (!running_as_root()) return {TOMESCAN_BINARY};
+  if (access("/usr/bin/setpriv", X_OK) != 0) return {};
+  // Kept for the whole test program; removed at its exit.
+  static const TempDir copy_dir;
+  static const std::string copy = copy_dir / "tomescan";
+  if (access(copy.c_str(), X_OK) != 0) {
+    const RunResult copied = run_program({"/bin/cp", TOMESCAN_BINARY, copy});
+    if (copied.exit_status != 0 || chmod(copy.c_str(), 0755) != 0) {
+      ADD_FAILURE() << "cannot copy " << TOMESCAN_BINARY << " to " << copy;
+      return {};
+    }
+  }
+  return {"/usr/bin/setpriv", "--reuid=65534",   "--regid=65534",
+          "--clear-groups",   "--inh-caps=-all", copy};
 }
 
 PtySession::PtySession(const std::vector<std::string>& argv, const PtyOptions& options) {

@@ -31,6 +31,12 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
 // The built tomescan binary with the given arguments.
 RunResult run_tomescan(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// The command that runs tomescan as the unprivileged user 65534 when the tests
+// run as root (through setpriv, from a copy in a temporary directory, so that
+// the user may execute it wherever the build tree lies); tomescan itself when
+// they do not run as root; empty when root cannot drop its privileges here.
+std::vector<std::string> unprivileged_tomescan();
+
 struct PtyOptions {
   std::string cwd;
   std::vector<std::string> env;  // extra entries; LANG/LC_ALL default to C.UTF-8
