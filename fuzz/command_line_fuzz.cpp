@@ -96,10 +96,10 @@ Expected model(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   output.start();
   // Directories for the arguments to name: one plain, one with a blank.
-  fuzz::enter_scratch_directory("command-line-fuzz");
+  fuzz::enter_scratch_directory("command-line-fuzz", argc, argv);
   mkdir("GUIDES", 0755);
   mkdir("two words", 0755);
   lister::page_length = INT16_MAX;

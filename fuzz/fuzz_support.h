@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -99,14 +100,48 @@ class OutputCapture {
   }
 };
 
-// A fresh scratch directory made the working directory for the whole run.
-inline std::string enter_scratch_directory(const char* name) {
+// Makes a fresh scratch directory the working directory for the whole run and
+// removes it at the end. The paths on the command line (inputs, corpus
+// directories, the artifact prefix, by default the starting directory) keep
+// meaning what they meant where the run started.
+inline void enter_scratch_directory(const char* name, int* argc, char*** argv) {
+  static std::vector<std::string> arguments;
+  static std::vector<char*> pointers;
+  static std::string scratch;
+  std::error_code unknown;
+  const std::string start = std::filesystem::current_path(unknown).string() + "/";
+  const auto absolute = [&start](const std::string& path) {
+    return path.empty() || path[0] == '/' ? path : start + path;
+  };
+  bool has_prefix = false;
+  arguments.emplace_back((*argv)[0]);
+  for (int i = 1; i < *argc; ++i) {
+    std::string argument = (*argv)[i];
+    const std::size_t equals = argument.find('=');
+    if (argument[0] != '-') {
+      argument = absolute(argument);
+    } else if (equals != std::string::npos &&
+               (argument.starts_with("-artifact_prefix=") ||
+                argument.starts_with("-exact_artifact_path=") || argument.starts_with("-dict="))) {
+      has_prefix = has_prefix || argument.starts_with("-artifact_prefix=");
+      argument = argument.substr(0, equals + 1) + absolute(argument.substr(equals + 1));
+    }
+    arguments.push_back(argument);
+  }
+  if (!has_prefix) arguments.push_back("-artifact_prefix=" + start);
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size());
+  *argv = pointers.data();
+
   const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + name + "-XXXXXX";
-  require(mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
-  require(chdir(pattern.c_str()) == 0, "the scratch directory can be entered");
-  return pattern;
+  scratch = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + name + "-XXXXXX";
+  require(mkdtemp(scratch.data()) != nullptr, "a scratch directory can be made");
+  require(chdir(scratch.c_str()) == 0, "the scratch directory can be entered");
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  });
 }
 
 }  // namespace fuzz

@@ -156,9 +156,9 @@ void check_listing(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   output.start();
-  fuzz::enter_scratch_directory("guide-header-fuzz");
+  fuzz::enter_scratch_directory("guide-header-fuzz", argc, argv);
   lister::page_length = INT16_MAX;
   return 0;
 }

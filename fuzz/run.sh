@@ -63,7 +63,7 @@ for i in "${!targets[@]}"; do
   else
     failed=1
     echo "FAIL  $target (log: $log)"
-    grep -E 'property violated|ERROR|SUMMARY' "$log" | head -5 | sed 's/^/      /'
+    grep -E 'property violated|ERROR|SUMMARY' "$log" | head -5 | sed 's/^/      /' || true
     for input in "$scratch/$target"/artifacts/*; do
       [ -e "$input" ] && echo "      input: $input"
     done

@@ -5,8 +5,9 @@
 //
 // A pattern compiles exactly when it holds no control byte; a compiled
 // pattern matches a name as a plain field-by-field reading of the DOS rule
-// says; "*.*" matches every valid name, and a valid name matches itself
-// written in any case; the empty name never matches.
+// says, also once the name is laid out; "*.*" matches every valid name, and
+// a valid name matches itself written in any case; the empty name never
+// matches.
 
 #include <algorithm>
 
@@ -72,8 +73,13 @@ void check_name(std::string_view pattern, bool pattern_compiles, std::string_vie
   std::string shown(name);
   std::ranges::transform(shown, shown.begin(), ascii_upper);
   if (pattern_compiles) {
-    fuzz::require(matches(pattern, shown) == reference_match(pattern, shown),
+    const bool matched = matches(pattern, shown);
+    fuzz::require(matched == reference_match(pattern, shown),
                   "the pattern matches as the DOS rule reads");
+    platform::CompiledPattern laid_out{};
+    platform::lay_out_name(shown, laid_out);
+    fuzz::require(platform::matches_laid_out(compiled, laid_out) == matched,
+                  "a name laid out once matches as the name itself");
   }
   fuzz::require(matches("*.*", shown), "*.* matches every valid name");
   fuzz::require(matches(name, shown), "a valid name matches itself in any case");

@@ -199,19 +199,11 @@ TEST(HostileEntries, TenThousandRefusedEntriesBeforeTheFirstGuide) {
   }
 }
 
-// The program run as the unprivileged user "nobody" when the tests run as
-// root; empty when permissions cannot be refused to this user.
-std::vector<std::string> unprivileged_command() {
-  if (!test_support::running_as_root()) return {TOMESCAN_BINARY};
-  if (access("/usr/bin/setpriv", X_OK) != 0) return {};
-  return {"/usr/bin/setpriv", "--reuid=65534",   "--regid=65534",
-          "--clear-groups",   "--inh-caps=-all", TOMESCAN_BINARY};
-}
-
 TEST(HostileEntries, UnreadableDirectoriesAndFilesAsAnUnprivilegedUser) {
-  std::vector<std::string> argv = unprivileged_command();
-  if (argv.empty())
+  std::vector<std::string> argv = test_support::unprivileged_tomescan();
+  if (argv.empty()) {
     GTEST_SKIP() << "running as root without setpriv: permissions cannot be refused";
+  }
   TempDir dir;
   e2e::put_file(dir, "locked/GUIDE.NG", guide_bytes({.title = "Locked away"}));
   e2e::put_file(dir, "passage/INNER/GUIDE.NG", guide_bytes({.title = "Through"}));

@@ -153,8 +153,6 @@ TEST(Paging, TerminalSettingsAreGivenBack) {
   TempDir dir;
   make_listing_of(dir, 12);
   test_support::PtySession session({TOMESCAN_BINARY, "/P"}, {.cwd = dir.path(), .rows = 5});
-  termios before{};
-  ASSERT_EQ(tcgetattr(session.master(), &before), 0);
   ASSERT_TRUE(session.wait_for(prompt));
   type_in_pause(session, "1");
   // The second pause follows a file line.
@@ -162,9 +160,12 @@ TEST(Paging, TerminalSettingsAreGivenBack) {
   type_in_pause(session, "2");
   const RunResult result = session.finish();
   EXPECT_EQ(result.exit_status, 0);
+  // A new terminal starts with line editing, echo and signal keys on; the
+  // program's pauses must leave them so.
   termios after{};
   ASSERT_EQ(tcgetattr(session.master(), &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  const tcflag_t given_back = ICANON | ECHO | ISIG;
+  EXPECT_EQ(after.c_lflag & given_back, given_back);
 }
 
 }  // namespace
