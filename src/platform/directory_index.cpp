@@ -31,9 +31,26 @@ constexpr std::int64_t ns_per_second = 1'000'000'000;
 
 enum class StatState : std::uint8_t { unknown, present, gone };
 
-struct EntryStat {
-  StatState state;
-  EntryInfo info;
+// A DOS name as two big-endian numbers of its bytes, zero-padded: numbers
+// compare in the byte order of the names, without a scan for their ends.
+struct DosKey {
+  std::uint64_t high;  // bytes 0 to 7
+  std::uint64_t low;   // bytes 8 to 15
+};
+
+bool operator<(const DosKey& a, const DosKey& b) {
+  return a.high != b.high ? a.high < b.high : a.low < b.low;
+}
+
+bool operator==(const DosKey& a, const DosKey& b) {
+  return a.high == b.high && a.low == b.low;
+}
+
+// A host name with its first eight bytes as a big-endian number, so that
+// most comparisons of the sort compare two numbers.
+struct HostSortItem {
+  std::uint64_t head;
+  std::string_view name;
 };
 
 struct DirectoryStamp {
@@ -56,9 +73,15 @@ struct DirectoryIndex {
   std::vector<char> names;                   // the host names read, each zero-terminated
   std::vector<std::string_view> host_names;  // by entry id: dots, then ascending byte order
   std::vector<DosName> dos_names;
-  std::vector<EntryStat> stats;
+  std::vector<DosKey> dos_keys;        // by entry id
+  std::vector<StatState> stat_states;  // by entry id
+  std::vector<EntryInfo> infos;        // by entry id, while its state is present
   std::vector<std::uint32_t> by_dos;   // named entries by DOS name: search order after the dots
-  std::vector<std::uint32_t> by_fold;  // named entries by host name without case, ties by id
+  std::vector<CompiledPattern> search_names;  // by search position: the DOS names laid out
+  // Named entries by host name without case, ties by id; made on first use,
+  // since only a lookup that no other name answers needs it.
+  std::vector<std::uint32_t> by_fold;
+  bool fold_made;
 };
 
 // A directory part of a DOS path as resolved in one generation: a listing
@@ -70,8 +93,21 @@ struct Resolution {
   HostPath host;
 };
 
+// The last whole path resolved to an entry of an index: a listing takes a
+// file's size and then opens it by the same path. Valid in its generation
+// while the index it was found in stands.
+struct KeptEntry {
+  std::uint32_t generation;  // 0: unused
+  IndexRef index;
+  std::size_t length;
+  char text[path_max];
+  HostPath host;
+  EntryInfo info;
+};
+
 DirectoryIndex indexes[kept_indexes];
 Resolution resolutions[kept_resolutions];
+KeptEntry kept_entry;
 std::size_t next_resolution = 0;
 std::uint32_t generation = 1;
 std::uint32_t next_build = 1;
@@ -103,6 +139,26 @@ int compare_folded(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+// The first eight bytes of the text, zero-padded, as a big-endian number:
+// the numbers compare as the bytes do.
+std::uint64_t head_number(std::string_view text) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    value = value << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
+  }
+  return value;
+}
+
+DosKey dos_key(std::string_view name) {
+  const std::string_view rest = name.size() > 8 ? name.substr(8) : std::string_view();
+  return {head_number(name), head_number(rest)};
+}
+
+// Byte order of host names; most pairs differ in their first eight bytes.
+bool host_before(const HostSortItem& a, const HostSortItem& b) {
+  return a.head != b.head ? a.head < b.head : a.name < b.name;
 }
 
 void set_path(HostPath& path, std::string_view text) {
@@ -220,12 +276,16 @@ void make_host_names(DirectoryIndex& index) {
     index.host_names.emplace_back(".");
     index.host_names.emplace_back("..");
   }
+  // Freed after the sort, before the rest of the index is made: the peak
+  // memory of a large directory holds it or the rest, not both.
+  std::vector<HostSortItem> host_sort_items;
   for (std::size_t at = 0; at < index.names.size();) {
     const std::string_view name(index.names.data() + at);
-    index.host_names.push_back(name);
+    host_sort_items.push_back({head_number(name), name});
     at += name.size() + 1;
   }
-  std::sort(index.host_names.begin() + index.dot_count, index.host_names.end());
+  std::sort(host_sort_items.begin(), host_sort_items.end(), host_before);
+  for (const HostSortItem& item : host_sort_items) index.host_names.push_back(item.name);
 }
 
 void assign_names(DirectoryIndex& index) {
@@ -238,23 +298,39 @@ void assign_names(DirectoryIndex& index) {
     std::memcpy(index.dos_names[0].text, ".", 2);
     std::memcpy(index.dos_names[1].text, "..", 3);
   }
+  index.dos_keys.resize(count);
+  for (std::size_t id = 0; id < count; ++id) index.dos_keys[id] = dos_key(index.dos_names[id].text);
 }
 
-void make_orders(DirectoryIndex& index) {
+// The search order, and each name of it laid out for matching.
+void make_search_order(DirectoryIndex& index) {
   const auto count = static_cast<std::uint32_t>(index.host_names.size());
   index.by_dos.clear();
-  index.by_fold.clear();
   for (std::uint32_t id = index.dot_count; id < count; ++id) {
     if (index.dos_names[id].text[0] != '\0') index.by_dos.push_back(id);
-    index.by_fold.push_back(id);
   }
   std::sort(index.by_dos.begin(), index.by_dos.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::string_view(index.dos_names[a].text) < std::string_view(index.dos_names[b].text);
+    return index.dos_keys[a] < index.dos_keys[b];
   });
+  index.search_names.resize(index.dot_count + index.by_dos.size());
+  for (std::uint32_t id = 0; id < index.dot_count; ++id) {
+    lay_out_name(index.dos_names[id].text, index.search_names[id]);
+  }
+  for (std::size_t at = 0; at < index.by_dos.size(); ++at) {
+    lay_out_name(index.dos_names[index.by_dos[at]].text, index.search_names[index.dot_count + at]);
+  }
+}
+
+void make_fold_order(DirectoryIndex& index) {
+  if (index.fold_made) return;
+  const auto count = static_cast<std::uint32_t>(index.host_names.size());
+  index.by_fold.clear();
+  for (std::uint32_t id = index.dot_count; id < count; ++id) index.by_fold.push_back(id);
   std::sort(index.by_fold.begin(), index.by_fold.end(), [&](std::uint32_t a, std::uint32_t b) {
     const int order = compare_folded(index.host_names[a], index.host_names[b]);
     return order < 0 || (order == 0 && a < b);
   });
+  index.fold_made = true;
 }
 
 bool is_root(int directory_fd, const struct stat& st) {
@@ -285,8 +361,10 @@ std::uint16_t read_directory(DirectoryIndex& index, const HostPath& key) {
   }
   make_host_names(index);
   assign_names(index);
-  make_orders(index);
-  index.stats.assign(index.host_names.size(), EntryStat{StatState::unknown, {}});
+  make_search_order(index);
+  index.fold_made = false;
+  index.stat_states.assign(index.host_names.size(), StatState::unknown);
+  index.infos.resize(index.host_names.size());
   index.build = next_build++;
   if (next_build == 0) next_build = 1;
   index.checked_generation = generation;
@@ -305,7 +383,7 @@ std::uint16_t check_index(DirectoryIndex& index) {
   struct stat st {};
   if (stat(index.key.text, &st) == 0 && S_ISDIR(st.st_mode) &&
       same_stamp(index.stamp, stamp_of(st)) && !is_racy(index)) {
-    std::fill(index.stats.begin(), index.stats.end(), EntryStat{StatState::unknown, {}});
+    std::fill(index.stat_states.begin(), index.stat_states.end(), StatState::unknown);
     return dos_ok;
   }
   return read_directory(index, index.key);
@@ -331,11 +409,11 @@ bool find_dos_name(const DirectoryIndex& index, std::string_view name, std::uint
   if (name.size() >= dos_name_size) return false;
   char upper[dos_name_size];
   std::transform(name.begin(), name.end(), upper, upper_ascii);
-  const std::string_view wanted(upper, name.size());
-  const auto found = std::lower_bound(
-      index.by_dos.begin(), index.by_dos.end(), wanted,
-      [&](std::uint32_t e, std::string_view w) { return index.dos_names[e].text < w; });
-  if (found == index.by_dos.end() || index.dos_names[*found].text != wanted) return false;
+  const DosKey wanted = dos_key(std::string_view(upper, name.size()));
+  const auto found =
+      std::lower_bound(index.by_dos.begin(), index.by_dos.end(), wanted,
+                       [&](std::uint32_t e, const DosKey& w) { return index.dos_keys[e] < w; });
+  if (found == index.by_dos.end() || index.dos_keys[*found] != wanted) return false;
   id = *found;
   return true;
 }
@@ -348,7 +426,8 @@ bool find_exact_name(const DirectoryIndex& index, std::string_view name, std::ui
   return true;
 }
 
-bool find_folded_name(const DirectoryIndex& index, std::string_view name, std::uint32_t& id) {
+bool find_folded_name(DirectoryIndex& index, std::string_view name, std::uint32_t& id) {
+  make_fold_order(index);
   const auto found = std::lower_bound(index.by_fold.begin(), index.by_fold.end(), name,
                                       [&](std::uint32_t e, std::string_view n) {
                                         return compare_folded(index.host_names[e], n) < 0;
@@ -361,15 +440,15 @@ bool find_folded_name(const DirectoryIndex& index, std::string_view name, std::u
 }
 
 bool fill_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
-  EntryStat& entry = index.stats[id];
-  if (entry.state == StatState::unknown) {
+  StatState& state = index.stat_states[id];
+  if (state == StatState::unknown) {
     const std::string_view name = index.host_names[id];
     const bool present =
-        stat_entry(dirfd(index.dir), name.data(), is_hidden_name(name), entry.info);
-    entry.state = present ? StatState::present : StatState::gone;
+        stat_entry(dirfd(index.dir), name.data(), is_hidden_name(name), index.infos[id]);
+    state = present ? StatState::present : StatState::gone;
   }
-  if (entry.state != StatState::present) return false;
-  out = entry.info;
+  if (state != StatState::present) return false;
+  out = index.infos[id];
   return true;
 }
 
@@ -387,8 +466,12 @@ std::uint16_t lookup_unindexed(HostPath& directory, std::string_view name, Entry
   return errno == EACCES ? dos_access_denied : dos_file_not_found;
 }
 
-// Looks the component up in the directory and appends its host name.
-std::uint16_t lookup_component(HostPath& directory, std::string_view name, EntryInfo& info) {
+// Looks the component up in the directory and appends its host name;
+// `found_in` is the index that held it (build 0 for a directory that cannot
+// be indexed).
+std::uint16_t lookup_component(HostPath& directory, std::string_view name, EntryInfo& info,
+                               IndexRef& found_in) {
+  found_in = {0, 0};
   IndexRef ref{};
   const std::uint16_t code = open_index(directory, ref);
   if (code == dos_access_denied) return lookup_unindexed(directory, name, info);
@@ -402,14 +485,17 @@ std::uint16_t lookup_component(HostPath& directory, std::string_view name, Entry
     found = read_directory(index, index.key) == dos_ok && find_present(index, name, id, info);
   }
   if (!found) return dos_file_not_found;
-  return append_component(directory, index.host_names[id]) ? dos_ok : dos_path_not_found;
+  if (!append_component(directory, index.host_names[id])) return dos_path_not_found;
+  found_in = {ref.slot, index.build};
+  return dos_ok;
 }
 
 std::uint16_t enter_directory(HostPath& directory, std::string_view name) {
   if (has_wildcards(name)) return dos_path_not_found;
   if (is_dot_name(name)) return append_component(directory, name) ? dos_ok : dos_path_not_found;
   EntryInfo info{};
-  const std::uint16_t code = lookup_component(directory, name, info);
+  IndexRef found_in{};
+  const std::uint16_t code = lookup_component(directory, name, info, found_in);
   if (code == dos_file_not_found) return dos_path_not_found;
   if (code == dos_ok && (info.attribute & attr_directory) == 0) return dos_path_not_found;
   return code;
@@ -434,27 +520,54 @@ void keep_resolution(std::string_view prefix, const HostPath& host) {
   copy_path(kept.host, host);
 }
 
+// What the whole path names; `found_in` as for lookup_component, build 0
+// also when no lookup was made.
+std::uint16_t resolve_entry(const DosPath& path, HostPath& out, EntryInfo& info,
+                            IndexRef& found_in) {
+  found_in = {0, 0};
+  const std::uint16_t code = resolve_directory(path, out);
+  if (code != dos_ok) return code;
+  if (has_wildcards(path.name)) return dos_file_not_found;
+  if (path.name.empty() || is_dot_name(path.name)) {
+    info = {attr_directory, {}, 0};
+    return path.name.empty() || append_component(out, path.name) ? dos_ok : dos_path_not_found;
+  }
+  return lookup_component(out, path.name, info, found_in);
+}
+
+bool is_kept_entry(std::string_view text) {
+  return kept_entry.generation == generation && kept_entry.index.build != 0 &&
+         index_still_built(kept_entry.index) &&
+         text == std::string_view(kept_entry.text, kept_entry.length);
+}
+
+void keep_entry(std::string_view text, IndexRef found_in, const HostPath& host,
+                const EntryInfo& info) {
+  if (found_in.build == 0 || text.size() > sizeof kept_entry.text) return;
+  kept_entry.generation = generation;
+  kept_entry.index = found_in;
+  kept_entry.length = text.copy(kept_entry.text, sizeof kept_entry.text);
+  copy_path(kept_entry.host, host);
+  kept_entry.info = info;
+}
+
 }  // namespace
 
 std::uint16_t split_dos_path(const char* text, DosPath& out) {
-  std::string_view rest(text);
-  if (rest.size() >= 2 && rest[1] == ':' && upper_ascii(rest[0]) >= 'A' &&
-      upper_ascii(rest[0]) <= 'Z') {
-    if (upper_ascii(rest[0]) != 'C') return dos_path_not_found;
-    rest.remove_prefix(2);
+  const std::string_view whole(text);
+  std::size_t start = 0;
+  if (whole.size() >= 2 && whole[1] == ':' && upper_ascii(whole[0]) >= 'A' &&
+      upper_ascii(whole[0]) <= 'Z') {
+    if (upper_ascii(whole[0]) != 'C') return dos_path_not_found;
+    start = 2;
   }
-  out.rooted = !rest.empty() && is_separator(rest[0]);
-  const std::size_t last = rest.find_last_of("\\/");
-  const std::size_t drive_length = static_cast<std::size_t>(rest.data() - text);
-  if (last == std::string_view::npos) {
-    out.prefix = std::string_view(text, drive_length);
-    out.directory = {};
-    out.name = rest;
-  } else {
-    out.prefix = std::string_view(text, drive_length + last + 1);
-    out.directory = rest.substr(0, last);
-    out.name = rest.substr(last + 1);
-  }
+  std::size_t name_start = whole.size();
+  while (name_start > start && !is_separator(whole[name_start - 1])) --name_start;
+  out.rooted = start < whole.size() && is_separator(whole[start]);
+  out.prefix = whole.substr(0, name_start);
+  out.directory =
+      name_start > start ? whole.substr(start, name_start - 1 - start) : std::string_view();
+  out.name = whole.substr(name_start);
   return dos_ok;
 }
 
@@ -477,15 +590,19 @@ std::uint16_t resolve_directory(const DosPath& path, HostPath& out) {
   return dos_ok;
 }
 
-std::uint16_t resolve_entry(const DosPath& path, HostPath& out, EntryInfo& info) {
-  const std::uint16_t code = resolve_directory(path, out);
-  if (code != dos_ok) return code;
-  if (has_wildcards(path.name)) return dos_file_not_found;
-  if (path.name.empty() || is_dot_name(path.name)) {
-    info = {attr_directory, {}, 0};
-    return path.name.empty() || append_component(out, path.name) ? dos_ok : dos_path_not_found;
+std::uint16_t resolve_path(const char* text, HostPath& out, EntryInfo& info) {
+  const std::string_view whole(text);
+  if (is_kept_entry(whole)) {
+    copy_path(out, kept_entry.host);
+    info = kept_entry.info;
+    return dos_ok;
   }
-  return lookup_component(out, path.name, info);
+  DosPath path{};
+  IndexRef found_in{};
+  std::uint16_t code = split_dos_path(text, path);
+  if (code == dos_ok) code = resolve_entry(path, out, info, found_in);
+  if (code == dos_ok) keep_entry(whole, found_in, out, info);
+  return code;
 }
 
 std::uint32_t start_generation() {
@@ -528,10 +645,14 @@ std::uint32_t search_position_after(IndexRef ref, std::string_view dos_name) {
   const DirectoryIndex& index = indexes[ref.slot];
   if (dos_name == ".") return std::min(index.dot_count, 1U);
   if (dos_name == "..") return index.dot_count;
-  const auto after = std::upper_bound(
-      index.by_dos.begin(), index.by_dos.end(), dos_name,
-      [&](std::string_view n, std::uint32_t e) { return n < index.dos_names[e].text; });
+  const auto after =
+      std::upper_bound(index.by_dos.begin(), index.by_dos.end(), dos_key(dos_name),
+                       [&](const DosKey& n, std::uint32_t e) { return n < index.dos_keys[e]; });
   return index.dot_count + static_cast<std::uint32_t>(after - index.by_dos.begin());
+}
+
+const CompiledPattern& search_name(IndexRef ref, std::uint32_t position) {
+  return indexes[ref.slot].search_names[position];
 }
 
 std::string_view entry_dos_name(IndexRef ref, std::uint32_t id) {
@@ -543,7 +664,7 @@ bool entry_info(IndexRef ref, std::uint32_t id, EntryInfo& out) {
 }
 
 bool find_host_name(IndexRef ref, std::string_view name, std::uint32_t& id) {
-  const DirectoryIndex& index = indexes[ref.slot];
+  DirectoryIndex& index = indexes[ref.slot];
   return find_exact_name(index, name, id) || find_folded_name(index, name, id);
 }
 

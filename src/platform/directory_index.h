@@ -15,6 +15,7 @@
 
 #include "platform/dos_time.h"
 #include "platform/limits.h"
+#include "platform/wildcard.h"
 
 namespace platform {
 
@@ -48,10 +49,12 @@ std::uint16_t split_dos_path(const char* text, DosPath& out);
 // The host path of the directory that the path's directory part names.
 std::uint16_t resolve_directory(const DosPath& path, HostPath& out);
 
-// The host path of what the whole path names, with what is known of it; the
-// directory itself when the path's name is empty. dos_file_not_found when
-// only the last component is missing.
-std::uint16_t resolve_entry(const DosPath& path, HostPath& out, EntryInfo& info);
+// The host path of what the whole DOS path text names, with what is known of
+// it; the directory itself when the path's name is empty. dos_file_not_found
+// when only the last component is missing. The last path found in an index
+// is kept for the generation while that index stands, so that taking the
+// same path again costs no lookup.
+std::uint16_t resolve_path(const char* text, HostPath& out, EntryInfo& info);
 
 // A kept index, valid while the slot still holds the same build.
 struct IndexRef {
@@ -73,6 +76,8 @@ bool index_still_built(IndexRef ref);
 // name. A position maps to an entry id.
 std::uint32_t search_length(IndexRef ref);
 std::uint32_t search_entry(IndexRef ref, std::uint32_t position);
+// The DOS name at the position, laid out for matching.
+const CompiledPattern& search_name(IndexRef ref, std::uint32_t position);
 // The first position whose entry comes after the DOS name in search order.
 std::uint32_t search_position_after(IndexRef ref, std::string_view dos_name);
 

@@ -119,15 +119,12 @@ void write_record(FindRecord& record, const Continuation& next, std::string_view
 std::uint16_t continue_search(IndexRef ref, Continuation& next, FindRecord& record) {
   const std::uint32_t length = search_length(ref);
   for (std::uint32_t position = next.position; position < length; ++position) {
+    if (!matches_laid_out(next.pattern, search_name(ref, position))) continue;
     const std::uint32_t id = search_entry(ref, position);
-    const std::string_view name = entry_dos_name(ref, id);
     EntryInfo info{};
-    if (!matches_pattern(next.pattern, name) || !entry_info(ref, id, info) ||
-        !offered(info.attribute, next.attribute)) {
-      continue;
-    }
+    if (!entry_info(ref, id, info) || !offered(info.attribute, next.attribute)) continue;
     next.position = position + 1;
-    write_record(record, next, name, info);
+    write_record(record, next, entry_dos_name(ref, id), info);
     return dos_ok;
   }
   return dos_no_more_files;

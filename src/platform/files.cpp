@@ -21,11 +21,10 @@ namespace {
 // without opening anything the index already knows to be something else.
 // The descriptor stays non-blocking, which means nothing for a regular file.
 FileHandle open_regular(const char* dos_path, struct stat& st) {
-  DosPath path{};
-  HostPath host{};
+  HostPath host;  // 4 KiB, filled by resolve_path: not cleared first
   EntryInfo info{};
-  std::uint16_t code = dos_path != nullptr ? split_dos_path(dos_path, path) : dos_file_not_found;
-  if (code == dos_ok) code = resolve_entry(path, host, info);
+  std::uint16_t code =
+      dos_path != nullptr ? resolve_path(dos_path, host, info) : dos_file_not_found;
   if (code == dos_ok && (info.attribute & attr_archive) == 0) code = dos_access_denied;
   if (code != dos_ok) {
     note_dos_error(code);
@@ -83,11 +82,9 @@ bool is_directory(const char* text) {
   }
   std::memcpy(cut, text, length);
   cut[length] = '\0';
-  DosPath path{};
-  HostPath host{};
+  HostPath host;
   EntryInfo info{};
-  return split_dos_path(cut, path) == dos_ok && resolve_entry(path, host, info) == dos_ok &&
-         (info.attribute & attr_directory) != 0 &&
+  return resolve_path(cut, host, info) == dos_ok && (info.attribute & attr_directory) != 0 &&
          faccessat(AT_FDCWD, host.text, X_OK, AT_EACCESS) == 0;
 }
 

@@ -56,13 +56,21 @@ bool matches_pattern(const CompiledPattern& pattern, std::string_view dos_name) 
     return false;
   }
   CompiledPattern name;
-  lay_out(dos_name, name.fields);
+  lay_out_name(dos_name, name);
+  return matches_laid_out(pattern, name);
+}
+
+void lay_out_name(std::string_view dos_name, CompiledPattern& out) {
+  lay_out(dos_name, out.fields);
+}
+
+bool matches_laid_out(const CompiledPattern& pattern, const CompiledPattern& name) {
   return std::ranges::equal(pattern.fields, name.fields,
                             [](char want, char have) { return want == '?' || want == have; });
 }
 
 bool has_wildcards(std::string_view text) {
-  return text.find_first_of("*?") != std::string_view::npos;
+  return std::ranges::any_of(text, [](char c) { return c == '*' || c == '?'; });
 }
 
 }  // namespace platform

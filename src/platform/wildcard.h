@@ -21,6 +21,13 @@ bool compile_pattern(std::string_view pattern, CompiledPattern& out);
 // case; '?' matches any character or the padding.
 bool matches_pattern(const CompiledPattern& pattern, std::string_view dos_name);
 
+// A DOS name laid out in the pattern's fields (upper case, padded), so that a
+// name matched by many searches is laid out once.
+void lay_out_name(std::string_view dos_name, CompiledPattern& out);
+
+// matches_pattern for a name already laid out; the name must not be empty.
+bool matches_laid_out(const CompiledPattern& pattern, const CompiledPattern& name);
+
 // True when the text holds '*' or '?'.
 bool has_wildcards(std::string_view text);
 

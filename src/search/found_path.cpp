@@ -1,6 +1,7 @@
 #include "search/found_path.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "search/spec_search.h"
 
@@ -29,26 +30,13 @@ char* copy_piece(const char* text, std::size_t length, std::span<char> out) {
   return out.data();
 }
 
-// The count of characters from text before the zero byte, a space, or any
-// byte of `stops`, at most `limit`.
-std::size_t run_length(const char* text, std::size_t limit, const char* stops) {
+// The count of characters from text before the zero byte, a space or the
+// byte `stop`, at most `limit`.
+std::size_t run_length(const char* text, std::size_t limit, char stop) {
   std::size_t length = 0;
-  while (length < limit && text[length] != '\0' && text[length] != ' ' &&
-         std::strchr(stops, text[length]) == nullptr)
+  while (length < limit && text[length] != '\0' && text[length] != ' ' && text[length] != stop)
     ++length;
   return length;
-}
-
-// The position of the last byte of text that `wanted` accepts, or nullptr.
-const char* last_of(const char* text, bool (*wanted)(char)) {
-  const char* found = nullptr;
-  for (const char* p = text; *p != '\0'; ++p)
-    if (wanted(*p)) found = p;
-  return found;
-}
-
-bool is_colon(char c) {
-  return c == ':';
 }
 
 const char* after_drive_prefix(const char* text) {
@@ -62,19 +50,90 @@ bool is_dot_name(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
+// The pieces as views into the path, so that found_file_path joins them
+// without copying each into a buffer of its own first.
+
+// The drive character, upper-cased; the zero byte when there is none.
+char drive_character(const char* path) {
+  while (*path == ' ') ++path;
+  if (path[0] == '\0' || path[1] != ':') return '\0';
+  return upper_case(path[0]);
+}
+
+std::string_view directory_piece(const char* path) {
+  const char* rest = after_drive_prefix(skip_blanks(path));
+  if (*rest == '\0') return {};
+  const char* last = nullptr;
+  for (const char* p = rest + 1; *p != '\0'; ++p)
+    if (is_separator(*p)) last = p;
+  if (last == nullptr) return is_separator(*rest) ? "\\" : std::string_view();
+  auto length = static_cast<std::size_t>(last - rest);
+  while (length > 1 && (rest[length - 1] == ' ' || is_separator(rest[length - 1]))) --length;
+  return {rest, length};
+}
+
+std::string_view base_name_piece(const char* path) {
+  const char* text = skip_blanks(path);
+  const char* last_separator = nullptr;
+  const char* last_colon = nullptr;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (is_separator(*p)) last_separator = p;
+    if (*p == ':') last_colon = p;
+  }
+  const char* last = last_separator != nullptr ? last_separator : last_colon;
+  const char* name = last == nullptr ? text : last + 1;
+  return {name, run_length(name, 8, '.')};
+}
+
+std::string_view extension_piece(const char* path) {
+  const std::size_t length = std::strlen(path);
+  if (length < 2) return {};
+  for (std::size_t at = length; at-- > 0;) {
+    const char c = path[at];
+    if (is_separator(c) || c == ':') break;
+    if (c == '.') return {path + at, run_length(path + at, 4, '\0')};
+  }
+  return {};
+}
+
+char* copy_view(std::string_view piece, std::span<char> out) {
+  return piece.empty() ? empty_text(out) : copy_piece(piece.data(), piece.size(), out);
+}
+
+// The pieces one after another; the empty text when they do not fit.
+char* join_pieces(std::span<char> out, std::initializer_list<std::string_view> pieces) {
+  std::size_t total = 0;
+  for (const std::string_view piece : pieces) total += piece.size();
+  if (total >= out.size()) return empty_text(out);
+  std::size_t at = 0;
+  for (const std::string_view piece : pieces) at += piece.copy(out.data() + at, piece.size());
+  out[at] = '\0';
+  return out.data();
+}
+
+char* merge_pieces(std::string_view drive, std::string_view directory, std::string_view base_name,
+                   std::string_view extension, std::span<char> out) {
+  const bool needs_separator = !directory.empty() && !is_separator(directory.back());
+  const bool needs_dot = !extension.empty() && extension.front() != '.';
+  return join_pieces(out, {drive, directory, needs_separator ? "\\" : "", base_name,
+                           needs_dot ? "." : "", extension});
+}
+
+std::string_view view_of(const char* text) {
+  return text == nullptr ? std::string_view() : std::string_view(text);
+}
+
 }  // namespace
 
 char* found_file_path(std::span<char> out) {
   const char* name = find_state.entry.name;
   if (name[0] == '\0') return empty_text(out);
   if (is_dot_name(name)) return copy_piece(name, std::strlen(name), out);
-  char drive[8];
-  char directory[platform::path_max];
-  char base_name[128];
-  char extension[8];
-  split_path(find_state.current_spec, drive, directory, {}, {});
-  split_path(name, {}, {}, base_name, extension);
-  return merge_path(drive, directory, base_name, extension, out);
+  const char* spec = find_state.current_spec;
+  const char drive[] = {drive_character(spec), ':'};
+  const std::string_view drive_view = drive[0] != '\0' ? std::string_view(drive, 2) : "";
+  return merge_pieces(drive_view, directory_piece(spec), base_name_piece(name),
+                      extension_piece(name), out);
 }
 
 void split_path(const char* path, std::span<char> drive, std::span<char> directory,
@@ -86,10 +145,9 @@ void split_path(const char* path, std::span<char> drive, std::span<char> directo
 }
 
 char* path_drive(const char* path, std::span<char> out) {
-  while (*path == ' ') ++path;
-  if (path[0] == '\0' || path[1] != ':') return empty_text(out);
-  if (out.size() < 3) return empty_text(out);
-  out[0] = upper_case(path[0]);
+  const char drive = drive_character(path);
+  if (drive == '\0' || out.size() < 3) return empty_text(out);
+  out[0] = drive;
   out[1] = ':';
   out[2] = '\0';
   // The piece's room holds a second zero byte.
@@ -98,46 +156,21 @@ char* path_drive(const char* path, std::span<char> out) {
 }
 
 char* path_directory(const char* path, std::span<char> out) {
-  const char* rest = after_drive_prefix(skip_blanks(path));
-  if (*rest == '\0') return empty_text(out);
-  const char* last = last_of(rest + 1, is_separator);
-  if (last == nullptr) return is_separator(*rest) ? copy_piece("\\", 1, out) : empty_text(out);
-  auto length = static_cast<std::size_t>(last - rest);
-  while (length > 1 && (rest[length - 1] == ' ' || is_separator(rest[length - 1]))) --length;
-  return copy_piece(rest, length, out);
+  return copy_view(directory_piece(path), out);
 }
 
 char* path_base_name(const char* path, std::span<char> out) {
-  const char* text = skip_blanks(path);
-  const char* last = last_of(text, is_separator);
-  if (last == nullptr) last = last_of(text, is_colon);
-  const char* name = last == nullptr ? text : last + 1;
-  return copy_piece(name, run_length(name, 8, "."), out);
+  return copy_view(base_name_piece(path), out);
 }
 
 char* path_extension(const char* path, std::span<char> out) {
-  const std::size_t length = std::strlen(path);
-  if (length < 2) return empty_text(out);
-  for (std::size_t at = length; at-- > 0;) {
-    const char c = path[at];
-    if (is_separator(c) || c == ':') break;
-    if (c == '.') return copy_piece(path + at, run_length(path + at, 4, ""), out);
-  }
-  return empty_text(out);
+  return copy_view(extension_piece(path), out);
 }
 
 char* merge_path(const char* drive, const char* directory, const char* base_name,
                  const char* extension, std::span<char> out) {
-  if (drive == nullptr) drive = "";
-  if (directory == nullptr) directory = "";
-  if (base_name == nullptr) base_name = "";
-  if (extension == nullptr) extension = "";
-  const std::size_t directory_length = std::strlen(directory);
-  const bool needs_separator =
-      directory_length != 0 && !is_separator(directory[directory_length - 1]);
-  const bool needs_dot = extension[0] != '\0' && extension[0] != '.';
-  return concat_texts(out, {drive, directory, needs_separator ? "\\" : "", base_name,
-                            needs_dot ? "." : "", extension});
+  return merge_pieces(view_of(drive), view_of(directory), view_of(base_name), view_of(extension),
+                      out);
 }
 
 const char* skip_blanks(const char* text) {

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_services.h"
@@ -91,6 +92,28 @@ TEST_F(Find, DotsComeFirstThenDosNamesInByteOrder) {
   const std::vector<std::string> plain = {"0DIGIT.NG", "CLIPPE~1.NG", "HELP.NG",
                                           "HELP~1.NG", "ZETA.NG",     "_UNDER.NG"};
   EXPECT_EQ(find_names(in_dir("*.NG")), plain);
+}
+
+// Names that need an alias take their numbers in the byte order of their
+// host names: names alike in their first eight bytes and more, and bytes
+// above 0x7F, which come after every ASCII byte.
+TEST_F(Find, AliasesAreNumberedInTheByteOrderOfHostNames) {
+  const std::string in_order[] = {"Clipper .ng",          "Clipper Guide 10.ng",
+                                  "Clipper Guide 10a.ng", "Clipper Guide 10\xe9.ng",
+                                  "Clipper Guide 9.ng",   "Clipper\xe9.ng"};
+  for (const std::size_t i : {4U, 1U, 5U, 0U, 3U, 2U}) {
+    dir.write_file(in_order[i], std::string(i + 1, 'x'));
+  }
+  std::vector<std::pair<std::string, std::uint32_t>> found;
+  for (auto code = platform::find_first(in_dir("*.NG").c_str(), 0); code == platform::dos_ok;
+       code = platform::find_next()) {
+    const std::uint32_t size = record.size;  // a packed field: copied, not bound
+    found.emplace_back(record.name, size);
+  }
+  const std::vector<std::pair<std::string, std::uint32_t>> expected = {
+      {"CLIPPE~1.NG", 1}, {"CLIPPE~2.NG", 2}, {"CLIPPE~3.NG", 3},
+      {"CLIPPE~4.NG", 4}, {"CLIPPE~5.NG", 5}, {"CLIPPE~6.NG", 6}};
+  EXPECT_EQ(found, expected);
 }
 
 TEST_F(Find, TheRootHasNoDotEntries) {

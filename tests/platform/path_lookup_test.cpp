@@ -199,6 +199,26 @@ TEST_F(InTempDir, AFileCreatedAfterItsDirectoryWasReadIsStillFound) {
   EXPECT_EQ(platform::file_size("B.NG"), 2);
 }
 
+// A path taken twice in a row is looked up once, but only while the
+// directory's index stands: read anew, the same DOS name may name another
+// entry.
+TEST_F(InTempDir, APathTakenAgainNamesWhatTheDirectoryNowHolds) {
+  dir.write_file("b,c.ng", "1");
+  start_generation();
+  ASSERT_EQ(platform::file_size("BC~1.NG"), 1);
+  // "b c.ng" comes first in byte order: read again, the directory gives it
+  // the first alias.
+  dir.write_file("b c.ng", "22");
+  ASSERT_EQ(platform::file_size("NONE.NG"), -1);  // a miss reads the directory again
+  EXPECT_EQ(platform::file_size("BC~1.NG"), 2);
+  EXPECT_EQ(platform::file_size("BC~2.NG"), 1);
+  // A new search reads the changed directory again.
+  dir.write_file("b\tc.ng", "333");
+  start_generation();
+  EXPECT_EQ(platform::file_size("BC~2.NG"), 2);
+  EXPECT_EQ(platform::file_size("BC~1.NG"), 3);
+}
+
 // A directory that may be searched but not read has no index: only exact
 // host names lead through it.
 TEST_F(InTempDir, ASearchOnlyDirectoryIsEnteredByExactHostNamesOnly) {

@@ -95,6 +95,12 @@ TEST(Wildcard, MatchesLikeDos) {
     platform::CompiledPattern compiled;
     ASSERT_TRUE(platform::compile_pattern(c.pattern, compiled));
     EXPECT_EQ(platform::matches_pattern(compiled, c.name), c.matches);
+    // A name laid out once for many searches matches as the name itself does.
+    if (!c.name.empty()) {
+      platform::CompiledPattern name;
+      platform::lay_out_name(c.name, name);
+      EXPECT_EQ(platform::matches_laid_out(compiled, name), c.matches);
+    }
   }
 }
 
