@@ -108,6 +108,9 @@ struct KeptEntry {
 DirectoryIndex indexes[kept_indexes];
 Resolution resolutions[kept_resolutions];
 KeptEntry kept_entry;
+// The directory the running search resolved its pattern to.
+Resolution searched;
+bool searched_rooted = false;
 std::size_t next_resolution = 0;
 std::uint32_t generation = 1;
 std::uint32_t next_build = 1;
@@ -520,6 +523,20 @@ void keep_resolution(std::string_view prefix, const HostPath& host) {
   copy_path(kept.host, host);
 }
 
+// True when the path's directory part has the components of the running
+// search's directory, without regard to ASCII case.
+bool names_searched_directory(const DosPath& path) {
+  if (searched.generation != generation || path.rooted != searched_rooted) return false;
+  std::string_view mine = path.directory;
+  std::string_view theirs(searched.prefix, searched.prefix_length);
+  for (;;) {
+    const std::string_view a = next_component(mine);
+    const std::string_view b = next_component(theirs);
+    if (compare_folded(a, b) != 0) return false;
+    if (a.empty()) return true;
+  }
+}
+
 // What the whole path names; `found_in` as for lookup_component, build 0
 // also when no lookup was made.
 std::uint16_t resolve_entry(const DosPath& path, HostPath& out, EntryInfo& info,
@@ -571,9 +588,22 @@ std::uint16_t split_dos_path(const char* text, DosPath& out) {
   return dos_ok;
 }
 
+void keep_searched_directory(const DosPath& pattern, const HostPath& host) {
+  searched.generation = 0;
+  if (pattern.directory.size() > sizeof searched.prefix) return;
+  searched.generation = generation;
+  searched_rooted = pattern.rooted;
+  searched.prefix_length = pattern.directory.copy(searched.prefix, sizeof searched.prefix);
+  copy_path(searched.host, host);
+}
+
 std::uint16_t resolve_directory(const DosPath& path, HostPath& out) {
   if (path.directory.empty()) {
     set_path(out, path.rooted ? "/" : ".");
+    return dos_ok;
+  }
+  if (names_searched_directory(path)) {
+    copy_path(out, searched.host);
     return dos_ok;
   }
   if (const Resolution* kept = kept_resolution(path.prefix)) {

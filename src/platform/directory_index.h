@@ -49,6 +49,14 @@ std::uint16_t split_dos_path(const char* text, DosPath& out);
 // The host path of the directory that the path's directory part names.
 std::uint16_t resolve_directory(const DosPath& path, HostPath& out);
 
+// Keeps, for the generation, the directory that a search resolved its pattern
+// to. A path whose directory part names the same components without regard
+// to case resolves to it: the system builds the paths of the entries found
+// from the pattern upper-cased, and on a case-sensitive host that text may
+// resolve elsewhere (a long name beside one that differs only in case, a
+// directory that cannot be read and so is looked up by its exact name).
+void keep_searched_directory(const DosPath& pattern, const HostPath& host);
+
 // The host path of what the whole DOS path text names, with what is known of
 // it; the directory itself when the path's name is empty. dos_file_not_found
 // when only the last component is missing. The last path found in an index

@@ -161,6 +161,7 @@ std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uin
   code = resolve_directory(path, context.directory);
   if (code == dos_ok) code = open_index(context.directory, context.index);
   if (code != dos_ok) return code;
+  keep_searched_directory(path, context.directory);
   context.serial = serial;
   next.attribute = attribute;
   next.serial = serial;

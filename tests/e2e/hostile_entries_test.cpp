@@ -206,7 +206,7 @@ TEST(HostileEntries, UnreadableDirectoriesAndFilesAsAnUnprivilegedUser) {
   }
   TempDir dir;
   e2e::put_file(dir, "locked/GUIDE.NG", guide_bytes({.title = "Locked away"}));
-  e2e::put_file(dir, "passage/INNER/GUIDE.NG", guide_bytes({.title = "Through"}));
+  e2e::put_file(dir, "passage/inner/guide.ng", guide_bytes({.title = "Through"}));
   e2e::put_file(dir, "SECRET.NG", guide_bytes({.title = "Secret"}));
   ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
   // Search permission without read: entered, but not indexed.
@@ -218,7 +218,7 @@ TEST(HostileEntries, UnreadableDirectoriesAndFilesAsAnUnprivilegedUser) {
   }
 
   for (const char* spec :
-       {"locked", "locked\\*.NG", "locked\\GUIDE.NG", "passage", "passage\\INNER", "SECRET.NG"}) {
+       {"locked", "locked\\*.NG", "locked\\GUIDE.NG", "passage", "passage\\inner", "SECRET.NG"}) {
     argv.emplace_back(spec);
   }
   const RunResult result =
@@ -228,7 +228,7 @@ TEST(HostileEntries, UnreadableDirectoriesAndFilesAsAnUnprivilegedUser) {
             banner + e2e::nothing_found("locked") + e2e::nothing_found("locked\\*.NG") +
                 e2e::nothing_found("locked\\GUIDE.NG") +
                 e2e::nothing_found("passage\\*.NG;passage\\*.EH") +
-                spec_block("passage\\INNER\\*.NG;passage\\INNER\\*.EH",
+                spec_block("passage\\inner\\*.NG;passage\\inner\\*.EH",
                            file_line("GUIDE.NG", 442, "Through"), "442", 1) +
                 spec_block("SECRET.NG", file_line("SECRET.NG", 442, "Error opening NG."), "0", 0));
 }

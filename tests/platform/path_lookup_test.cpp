@@ -237,6 +237,32 @@ TEST_F(InTempDir, ASearchOnlyDirectoryIsEnteredByExactHostNamesOnly) {
   EXPECT_EQ(result, 0);
 }
 
+// The system opens what a search found by the search's pattern upper-cased:
+// that text names the directory the search ran in, also where on its own it
+// would resolve to another directory or to none.
+TEST_F(InTempDir, TheUpperCasedPatternOfASearchNamesTheDirectoryItRanIn) {
+  dir.write_file("Clipper_Collection/guide.ng", "1");
+  dir.write_file("clipper_collection/guide.ng", "22");
+  start_generation();
+  // On its own, the folded name is the first in byte order.
+  EXPECT_EQ(platform::file_size("CLIPPER_COLLECTION\\GUIDE.NG"), 1);
+  ASSERT_EQ(platform::find_first("clipper_collection/*.ng", 0), platform::dos_ok);
+  EXPECT_EQ(platform::file_size("CLIPPER_COLLECTION\\GUIDE.NG"), 2);
+  EXPECT_EQ(platform::file_size("C:clipper_collection//GUIDE.NG"), 2);
+  // Another directory is looked up as ever.
+  EXPECT_EQ(platform::file_size("CLIPPER_COLLECTION\\..\\Clipper_Collection\\GUIDE.NG"), 1);
+
+  dir.write_file("xonly/sub/guide.ng", "333");
+  ASSERT_EQ(chmod((dir / "xonly").c_str(), 0711), 0);
+  const int result = run_in_child(As::unprivileged, [] {
+    int failures = 0;
+    if (platform::find_first("xonly/sub/*.ng", 0) != platform::dos_ok) failures |= 1;
+    if (platform::file_size("XONLY\\SUB\\GUIDE.NG") != 3) failures |= 2;
+    return failures;
+  });
+  EXPECT_EQ(result, 0);
+}
+
 TEST_F(InTempDir, ADirectoryThatCannotBeEnteredResolvesNothingInside) {
   dir.write_file("locked/guide.ng", "12345");
   ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
