@@ -252,16 +252,6 @@ const std::vector<std::string> hostile_names = {"caf\xC3\xA9.ng",
                                                 "\xE2\x80\xAE"
                                                 "evil.ng"};
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 void make_hostile_names(const TempDir& dir, const std::vector<std::string>& order) {
   for (const std::string& name : order) {
     const auto index =
@@ -281,7 +271,7 @@ TEST(HostileEntries, HostileHostNamesGetCleanDosNames) {
   }
   // Each file is listed once under a clean 8.3 name, and opened by it: the
   // titles are those of all the files, each once.
-  const std::vector<std::string> lines = lines_of(result.out);
+  const std::vector<std::string> lines = e2e::lines_of(result.out);
   ASSERT_EQ(lines.size(), 2 + 2 + hostile_names.size() + 1);
   std::set<std::string> names;
   std::set<std::string> titles;

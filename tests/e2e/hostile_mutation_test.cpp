@@ -100,16 +100,6 @@ bool parse_file_line(const std::string& line, FileLine& out) {
   return true;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string with_commas(std::uint64_t value) {
   std::string digits = std::to_string(value);
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
@@ -121,7 +111,7 @@ void check_listing(const RunResult& result) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  const std::vector<std::string> lines = lines_of(result.out);
+  const std::vector<std::string> lines = e2e::lines_of(result.out);
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[3], "Directory of *.NG");
 

@@ -48,16 +48,6 @@ std::string without_carriage_returns(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 void make_hostile_guide(const TempDir& dir) {
   e2e::put_file(
       dir, "EVIL.NG",
@@ -187,7 +177,7 @@ TEST(HostileOutput, PausesEndAtOnceWhenStandardInputIsClosedOrAtItsEnd) {
   make_guides(dir, 95);
   const std::vector<std::string> in_session{"/usr/bin/setsid", "--wait", TOMESCAN_BINARY};
   const RunResult plain = test_support::run_program(in_session, {.cwd = dir.path()});
-  const std::vector<std::string> lines = lines_of(plain.out);
+  const std::vector<std::string> lines = e2e::lines_of(plain.out);
   ASSERT_EQ(lines.size(), 100u);
   struct Case {
     const char* how;
@@ -264,7 +254,7 @@ TEST(HostileOutput, TerminalsOfOneRowAndOfTwoHundredRows) {
   TempDir dir;
   make_guides(dir, 245);
   const RunResult plain = test_support::run_tomescan({}, {.cwd = dir.path()});
-  const std::vector<std::string> lines = lines_of(plain.out);
+  const std::vector<std::string> lines = e2e::lines_of(plain.out);
   ASSERT_EQ(lines.size(), 250u);
   struct Case {
     int rows;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -54,6 +55,17 @@ inline std::string spec_block(std::string_view spec, std::string_view lines, std
 
 inline std::string nothing_found(std::string_view spec) {
   return spec_block(spec, "No Norton Guides found in " + std::string(spec) + ".\n", "0", 0);
+}
+
+// The lines of an output, each without its line end.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace e2e

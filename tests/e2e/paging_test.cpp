@@ -30,16 +30,6 @@ void make_listing_of(const TempDir& dir, int lines) {
   }
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string join(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
   std::string text;
   for (std::size_t i = from; i < to; ++i) {
@@ -82,7 +72,7 @@ TEST(Paging, PromptBeforeTheLineAfterAFullPage) {
       }
     }
     const RunResult plain = run_without_terminal(dir, specs, "");
-    const std::vector<std::string> lines = split_lines(plain.out);
+    const std::vector<std::string> lines = e2e::lines_of(plain.out);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lines));
     const RunResult paged = run_without_terminal(dir, c.args, c.keys);
     const std::string expected =
@@ -117,7 +107,7 @@ TEST(Paging, UsageTextPagesToo) {
   type_in_pause(session, "x");
   const RunResult result = session.finish();
   const std::string out = without_carriage_returns(result.out);
-  const std::vector<std::string> lines = split_lines(e2e::banner + e2e::usage);
+  const std::vector<std::string> lines = e2e::lines_of(e2e::banner + e2e::usage);
   EXPECT_EQ(out, join(lines, 0, 4) + prompt + "\n" + join(lines, 4, 7));
   EXPECT_EQ(result.exit_status, 0);
 }
@@ -131,7 +121,7 @@ TEST(Paging, TerminalRowsSetThePageAndEachKeyEndsOnePause) {
   ASSERT_TRUE(session.wait_for(prompt));
   {
     const std::string shown = without_carriage_returns(session.output());
-    EXPECT_EQ(split_lines(shown).size(), 9u);
+    EXPECT_EQ(e2e::lines_of(shown).size(), 9u);
     EXPECT_EQ(shown.substr(shown.size() - sizeof prompt + 1), prompt);
   }
   // Two characters at once, as an extended key sends them: the first ends
@@ -139,7 +129,7 @@ TEST(Paging, TerminalRowsSetThePageAndEachKeyEndsOnePause) {
   type_in_pause(session, "ab");
   const RunResult result = session.finish();
   const std::string out = without_carriage_returns(result.out);
-  const std::vector<std::string> lines = split_lines(out);
+  const std::vector<std::string> lines = e2e::lines_of(out);
   ASSERT_EQ(lines.size(), 27u);
   EXPECT_EQ(lines[9], prompt);
   EXPECT_EQ(lines[19], prompt);

@@ -13,25 +13,18 @@
 #include <string>
 
 #include "platform/dos_services.h"
-#include "platform/in_child.h"
 #include "platform/library.h"
+#include "support/dos_paths.h"
+#include "support/in_child.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using test_platform::As;
-using test_platform::run_in_child;
+using test_support::As;
+using test_support::dos;
+using test_support::run_in_child;
+using test_support::start_generation;
 using test_support::TempDir;
-
-// Every find first starts a generation, in which each kept directory index
-// is checked against its directory again.
-void start_generation() {
-  platform::find_first("*.*", 0);
-}
-
-std::string dos(const std::string& host_path) {
-  return "C:" + host_path;
-}
 
 class Files : public ::testing::Test {
  protected:

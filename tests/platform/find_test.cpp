@@ -22,22 +22,20 @@
 
 #include "platform/dos_services.h"
 #include "platform/dos_time.h"
-#include "platform/in_child.h"
 #include "platform/library.h"
+#include "support/dos_paths.h"
+#include "support/in_child.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using test_platform::As;
-using test_platform::run_in_child;
+using test_support::As;
+using test_support::dos;
+using test_support::run_in_child;
 using test_support::TempDir;
 
 constexpr std::uint8_t all_entries =
     platform::attr_hidden | platform::attr_system | platform::attr_directory;
-
-std::string dos(const std::string& host_path) {
-  return "C:" + host_path;
-}
 
 struct Found {
   std::string name;

@@ -11,7 +11,7 @@
 
 #include <cerrno>
 
-namespace test_platform {
+namespace test_support {
 
 inline constexpr int child_failed_to_start = 250;
 inline constexpr int child_killed = 251;
@@ -43,4 +43,4 @@ int run_in_child(As as, Check check) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : child_killed;
 }
 
-}  // namespace test_platform
+}  // namespace test_support
