@@ -170,6 +170,9 @@ int read_terminal_key() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  // The prompt shows only once keys are read raw, so that no key pressed on
+  // seeing it is echoed or held for a line end.
+  flush_output();
   const int key = read_one_byte();
   tcsetattr(STDIN_FILENO, TCSANOW, &settings_before_wait);
   release_ending_signals(previous);
@@ -235,8 +238,8 @@ void flush_output() {
 }
 
 int read_key() {
-  flush_output();
   if (tcgetattr(STDIN_FILENO, &settings_before_wait) != 0) {
+    flush_output();
     return read_one_byte();
   }
   return read_terminal_key();

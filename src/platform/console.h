@@ -17,8 +17,9 @@ void write_line_end();
 void flush_output();
 
 // Flushes output, then reads exactly one byte from standard input (raw, no
-// echo, signal keys off when it is a terminal, its settings given back after).
-// Returns the byte, or -1 when standard input is at its end or fails.
+// echo, signal keys off when it is a terminal, its settings given back after;
+// the output is flushed once the terminal reads raw). Returns the byte, or -1
+// when standard input is at its end or fails.
 int read_key();
 
 // Flushes output at the end of the run. Returns 0, or 1 when writing standard

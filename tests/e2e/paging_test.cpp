@@ -92,19 +92,12 @@ std::string without_carriage_returns(std::string text) {
   return out;
 }
 
-// Types once the program has had time to begin its wait, so that the keys
-// meet the terminal in the mode of the pause.
-void type_in_pause(test_support::PtySession& session, const std::string& keys) {
-  usleep(200000);
-  session.type(keys);
-}
-
 TEST(Paging, UsageTextPagesToo) {
   // 2 banner lines and 5 usage lines on a terminal of 5 rows: pages of 4.
   TempDir dir;
   test_support::PtySession session({TOMESCAN_BINARY, "/P", "/?"}, {.cwd = dir.path(), .rows = 5});
   ASSERT_TRUE(session.wait_for(prompt));
-  type_in_pause(session, "x");
+  session.type("x");
   const RunResult result = session.finish();
   const std::string out = without_carriage_returns(result.out);
   const std::vector<std::string> lines = e2e::lines_of(e2e::banner + e2e::usage);
@@ -126,7 +119,7 @@ TEST(Paging, TerminalRowsSetThePageAndEachKeyEndsOnePause) {
   }
   // Two characters at once, as an extended key sends them: the first ends
   // this pause, the second the next one.
-  type_in_pause(session, "ab");
+  session.type("ab");
   const RunResult result = session.finish();
   const std::string out = without_carriage_returns(result.out);
   const std::vector<std::string> lines = e2e::lines_of(out);
@@ -144,10 +137,10 @@ TEST(Paging, TerminalSettingsAreGivenBack) {
   make_listing_of(dir, 12);
   test_support::PtySession session({TOMESCAN_BINARY, "/P"}, {.cwd = dir.path(), .rows = 5});
   ASSERT_TRUE(session.wait_for(prompt));
-  type_in_pause(session, "1");
+  session.type("1");
   // The second pause follows a file line.
   ASSERT_TRUE(session.wait_for(std::string("Guide\r\n") + prompt));
-  type_in_pause(session, "2");
+  session.type("2");
   const RunResult result = session.finish();
   EXPECT_EQ(result.exit_status, 0);
   // A new terminal starts with line editing, echo and signal keys on; the
