@@ -11,7 +11,8 @@ namespace platform {
 // control bytes as '?'; into a file or pipe bytes go out unchanged.
 void write_output(std::string_view text);
 
-// Appends one line end ("\n"), never translated.
+// Appends the host's line end ("\n", or CR LF where the host's text ends
+// lines so), never shown as glyphs.
 void write_line_end();
 
 void flush_output();

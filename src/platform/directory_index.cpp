@@ -1,14 +1,7 @@
 #include "platform/directory_index.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstring>
-#include <ctime>
 #include <span>
 #include <vector>
 
@@ -19,15 +12,12 @@
 namespace platform {
 namespace {
 
-static_assert(path_max == PATH_MAX);
-
 constexpr std::size_t kept_indexes = 8;
 constexpr std::size_t kept_resolutions = 4;
 // Host time stamps are coarse: a directory changed this shortly before it was
 // read may have changed again without a new stamp, so its index is read again
 // at its next check.
 constexpr std::int64_t racy_window_ns = 2'000'000'000;
-constexpr std::int64_t ns_per_second = 1'000'000'000;
 
 enum class StatState : std::uint8_t { unknown, present, gone };
 
@@ -53,17 +43,16 @@ struct HostSortItem {
   std::string_view name;
 };
 
-struct DirectoryStamp {
-  dev_t dev;
-  ino_t ino;
-  std::int64_t mtime_ns;
-  std::int64_t ctime_ns;
+// An entry's facts that the enumeration gave, by the offset of its name.
+struct GivenInfo {
+  std::uint32_t name_at;
+  EntryInfo info;
 };
 
 struct DirectoryIndex {
   HostPath key;
-  DIR* dir;  // kept open: its descriptor serves the entries' stats
-  DirectoryStamp stamp;
+  host::Directory dir;  // kept open: it serves the entries' stats
+  host::ChangeStamp stamp;
   std::int64_t read_at_ns;
   std::uint32_t build;  // 0: the slot holds no index
   std::uint32_t checked_generation;
@@ -71,6 +60,7 @@ struct DirectoryIndex {
   std::uint64_t last_used;
   std::uint32_t dot_count;                   // 2, or 0 at the root
   std::vector<char> names;                   // the host names read, each zero-terminated
+  std::vector<GivenInfo> given;              // in the order read
   std::vector<std::string_view> host_names;  // by entry id: dots, then ascending byte order
   std::vector<DosName> dos_names;
   std::vector<DosKey> dos_keys;        // by entry id
@@ -110,6 +100,7 @@ Resolution resolutions[kept_resolutions];
 KeptEntry kept_entry;
 // The directory the running search resolved its pattern to.
 Resolution searched;
+char searched_drive = 0;
 bool searched_rooted = false;
 std::size_t next_resolution = 0;
 std::uint32_t generation = 1;
@@ -122,10 +113,6 @@ bool is_separator(char c) {
 
 bool is_dot_name(std::string_view name) {
   return name == "." || name == "..";
-}
-
-bool is_hidden_name(std::string_view name) {
-  return !name.empty() && name[0] == '.' && !is_dot_name(name);
 }
 
 char upper_ascii(char c) {
@@ -164,11 +151,6 @@ bool host_before(const HostSortItem& a, const HostSortItem& b) {
   return a.head != b.head ? a.head < b.head : a.name < b.name;
 }
 
-void set_path(HostPath& path, std::string_view text) {
-  path.length = text.copy(path.text, sizeof path.text - 1);
-  path.text[path.length] = '\0';
-}
-
 void copy_path(HostPath& to, const HostPath& from) {
   if (&to == &from) return;
   std::memcpy(to.text, from.text, from.length + 1);
@@ -184,10 +166,10 @@ bool same_path(const HostPath& a, const HostPath& b) {
 bool append_component(HostPath& path, std::string_view name) {
   const bool replace = path.length == 1 && path.text[0] == '.';
   const std::size_t base = replace ? 0 : path.length;
-  const bool separator = base > 0 && path.text[base - 1] != '/';
+  const bool separator = base > 0 && path.text[base - 1] != host::path_separator;
   const std::size_t length = base + (separator ? 1 : 0) + name.size();
   if (length >= sizeof path.text) return false;
-  if (separator) path.text[base] = '/';
+  if (separator) path.text[base] = host::path_separator;
   name.copy(path.text + length - name.size(), name.size());
   path.text[length] = '\0';
   path.length = length;
@@ -205,72 +187,29 @@ std::string_view next_component(std::string_view& rest) {
   return component;
 }
 
-std::int64_t nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * ns_per_second + t.tv_nsec;
-}
-
-DirectoryStamp stamp_of(const struct stat& st) {
-  return {st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
-
-bool same_stamp(const DirectoryStamp& a, const DirectoryStamp& b) {
-  return a.dev == b.dev && a.ino == b.ino && a.mtime_ns == b.mtime_ns && a.ctime_ns == b.ctime_ns;
-}
-
-DosStamp dos_stamp_of(const timespec& mtime) {
-  const time_t seconds = mtime.tv_sec;
-  struct tm local {};
-  if (localtime_r(&seconds, &local) == nullptr) {
-    // Beyond what the host calendar holds: clamped like any time out of range.
-    return seconds < 0 ? pack_dos_stamp(dos_epoch_year - 1, 1, 1, 0, 0, 0)
-                       : pack_dos_stamp(dos_last_year + 1, 1, 1, 0, 0, 0);
-  }
-  const int year = std::min(local.tm_year, dos_last_year + 1 - 1900) + 1900;
-  return pack_dos_stamp(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                        local.tm_sec);
-}
-
-std::uint8_t attribute_of(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return attr_directory;
-  if (!S_ISREG(st.st_mode)) return attr_system;
-  return (st.st_mode & S_IWUSR) == 0 ? attr_archive | attr_read_only : attr_archive;
-}
-
-// Stats the entry, following links. A link that leads nowhere (broken,
-// looping) shows as itself, a system entry. False when the entry cannot be
-// examined at all (errno tells why).
-bool stat_entry(int directory_fd, const char* name, bool hidden, EntryInfo& info) {
-  struct stat st {};
-  if (fstatat(directory_fd, name, &st, 0) == 0) {
-    info.attribute = attribute_of(st);
-    info.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  } else if (fstatat(directory_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    info.attribute = attr_system;
-    info.size = 0;
-  } else {
-    return false;
-  }
-  info.stamp = dos_stamp_of(st.st_mtim);
-  if (hidden) info.attribute |= attr_hidden;
-  return true;
+bool same_stamp(const host::ChangeStamp& a, const host::ChangeStamp& b) {
+  return a.volume == b.volume && a.node == b.node && a.modified_ns == b.modified_ns &&
+         a.changed_ns == b.changed_ns;
 }
 
 void release(DirectoryIndex& index) {
-  if (index.dir != nullptr) closedir(index.dir);
-  index.dir = nullptr;
+  host::close_directory(index.dir);
   index.build = 0;
 }
 
-bool read_names(DirectoryIndex& index) {
+std::uint16_t read_names(DirectoryIndex& index) {
   index.names.clear();
-  errno = 0;
-  while (const dirent* entry = readdir(index.dir)) {
-    const std::string_view name(entry->d_name);
-    if (is_dot_name(name)) continue;
-    index.names.insert(index.names.end(), name.begin(), name.end());
+  index.given.clear();
+  host::HostEntry entry{};
+  std::uint16_t code = dos_ok;
+  while ((code = host::next_entry(index.dir, entry)) == dos_ok) {
+    if (entry.has_info) {
+      index.given.push_back({static_cast<std::uint32_t>(index.names.size()), entry.info});
+    }
+    index.names.insert(index.names.end(), entry.name.begin(), entry.name.end());
     index.names.push_back('\0');
   }
-  return errno == 0;
+  return code == dos_no_more_files ? dos_ok : code;
 }
 
 void make_host_names(DirectoryIndex& index) {
@@ -336,31 +275,36 @@ void make_fold_order(DirectoryIndex& index) {
   index.fold_made = true;
 }
 
-bool is_root(int directory_fd, const struct stat& st) {
-  struct stat parent {};
-  return fstatat(directory_fd, "..", &parent, 0) == 0 && parent.st_dev == st.st_dev &&
-         parent.st_ino == st.st_ino;
+// The facts that the enumeration gave stand as the entries' stats of the
+// build that read them.
+void take_given_infos(DirectoryIndex& index) {
+  if (index.given.empty()) return;
+  for (std::uint32_t id = index.dot_count; id < index.host_names.size(); ++id) {
+    const auto name_at =
+        static_cast<std::uint32_t>(index.host_names[id].data() - index.names.data());
+    const auto given =
+        std::lower_bound(index.given.begin(), index.given.end(), name_at,
+                         [](const GivenInfo& g, std::uint32_t at) { return g.name_at < at; });
+    if (given == index.given.end() || given->name_at != name_at) continue;
+    index.stat_states[id] = StatState::present;
+    index.infos[id] = given->info;
+  }
 }
 
 // Reads the directory at the key into the slot, replacing what it held.
 std::uint16_t read_directory(DirectoryIndex& index, const HostPath& key) {
   release(index);
   copy_path(index.key, key);
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  index.read_at_ns = nanoseconds(now);
-  index.dir = opendir(index.key.text);
-  if (index.dir == nullptr) return errno == EACCES ? dos_access_denied : dos_path_not_found;
-  struct stat st {};
-  if (fstat(dirfd(index.dir), &st) != 0) {
+  index.read_at_ns = host::now_ns();
+  host::DirectoryFacts facts{};
+  std::uint16_t code = host::open_directory(index.key.text, index.dir, facts);
+  if (code != dos_ok) return code;
+  index.stamp = facts.stamp;
+  index.dot_count = facts.is_root ? 0 : 2;
+  code = read_names(index);
+  if (code != dos_ok) {
     release(index);
-    return dos_path_not_found;
-  }
-  index.stamp = stamp_of(st);
-  index.dot_count = is_root(dirfd(index.dir), st) ? 0 : 2;
-  if (!read_names(index)) {
-    release(index);
-    return dos_access_denied;
+    return code;
   }
   make_host_names(index);
   assign_names(index);
@@ -368,6 +312,7 @@ std::uint16_t read_directory(DirectoryIndex& index, const HostPath& key) {
   index.fold_made = false;
   index.stat_states.assign(index.host_names.size(), StatState::unknown);
   index.infos.resize(index.host_names.size());
+  take_given_infos(index);
   index.build = next_build++;
   if (next_build == 0) next_build = 1;
   index.checked_generation = generation;
@@ -376,16 +321,16 @@ std::uint16_t read_directory(DirectoryIndex& index, const HostPath& key) {
 
 bool is_racy(const DirectoryIndex& index) {
   const std::int64_t settled = index.read_at_ns - racy_window_ns;
-  return index.stamp.mtime_ns >= settled || index.stamp.ctime_ns >= settled;
+  return index.stamp.modified_ns >= settled || index.stamp.changed_ns >= settled;
 }
 
 // The first check in a generation: an unchanged directory keeps its names
 // and forgets its entries' stats; a changed one is read again.
 std::uint16_t check_index(DirectoryIndex& index) {
   index.checked_generation = generation;
-  struct stat st {};
-  if (stat(index.key.text, &st) == 0 && S_ISDIR(st.st_mode) &&
-      same_stamp(index.stamp, stamp_of(st)) && !is_racy(index)) {
+  host::ChangeStamp now{};
+  if (host::directory_stamp(index.key.text, now) && same_stamp(index.stamp, now) &&
+      !is_racy(index)) {
     std::fill(index.stat_states.begin(), index.stat_states.end(), StatState::unknown);
     return dos_ok;
   }
@@ -446,8 +391,7 @@ bool fill_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   StatState& state = index.stat_states[id];
   if (state == StatState::unknown) {
     const std::string_view name = index.host_names[id];
-    const bool present =
-        stat_entry(dirfd(index.dir), name.data(), is_hidden_name(name), index.infos[id]);
+    const bool present = host::entry_info(index.dir, name.data(), index.infos[id]);
     state = present ? StatState::present : StatState::gone;
   }
   if (state != StatState::present) return false;
@@ -465,8 +409,7 @@ bool find_present(DirectoryIndex& index, std::string_view name, std::uint32_t& i
 // A directory that may be searched but not read: the exact host name only.
 std::uint16_t lookup_unindexed(HostPath& directory, std::string_view name, EntryInfo& info) {
   if (!append_component(directory, name)) return dos_path_not_found;
-  if (stat_entry(AT_FDCWD, directory.text, is_hidden_name(name), info)) return dos_ok;
-  return errno == EACCES ? dos_access_denied : dos_file_not_found;
+  return host::path_info(directory.text, info);
 }
 
 // Looks the component up in the directory and appends its host name;
@@ -526,7 +469,10 @@ void keep_resolution(std::string_view prefix, const HostPath& host) {
 // True when the path's directory part has the components of the running
 // search's directory, without regard to ASCII case.
 bool names_searched_directory(const DosPath& path) {
-  if (searched.generation != generation || path.rooted != searched_rooted) return false;
+  if (searched.generation != generation || path.drive != searched_drive ||
+      path.rooted != searched_rooted) {
+    return false;
+  }
   std::string_view mine = path.directory;
   std::string_view theirs(searched.prefix, searched.prefix_length);
   for (;;) {
@@ -573,9 +519,11 @@ void keep_entry(std::string_view text, IndexRef found_in, const HostPath& host,
 std::uint16_t split_dos_path(const char* text, DosPath& out) {
   const std::string_view whole(text);
   std::size_t start = 0;
+  out.drive = host::current_drive();
   if (whole.size() >= 2 && whole[1] == ':' && upper_ascii(whole[0]) >= 'A' &&
       upper_ascii(whole[0]) <= 'Z') {
-    if (upper_ascii(whole[0]) != 'C') return dos_path_not_found;
+    out.drive = upper_ascii(whole[0]);
+    if (!host::drive_exists(out.drive)) return dos_path_not_found;
     start = 2;
   }
   std::size_t name_start = whole.size();
@@ -592,6 +540,7 @@ void keep_searched_directory(const DosPath& pattern, const HostPath& host) {
   searched.generation = 0;
   if (pattern.directory.size() > sizeof searched.prefix) return;
   searched.generation = generation;
+  searched_drive = pattern.drive;
   searched_rooted = pattern.rooted;
   searched.prefix_length = pattern.directory.copy(searched.prefix, sizeof searched.prefix);
   copy_path(searched.host, host);
@@ -599,8 +548,7 @@ void keep_searched_directory(const DosPath& pattern, const HostPath& host) {
 
 std::uint16_t resolve_directory(const DosPath& path, HostPath& out) {
   if (path.directory.empty()) {
-    set_path(out, path.rooted ? "/" : ".");
-    return dos_ok;
+    return host::path_start(path.drive, path.rooted, out) ? dos_ok : dos_path_not_found;
   }
   if (names_searched_directory(path)) {
     copy_path(out, searched.host);
@@ -610,7 +558,7 @@ std::uint16_t resolve_directory(const DosPath& path, HostPath& out) {
     copy_path(out, kept->host);
     return dos_ok;
   }
-  set_path(out, path.rooted ? "/" : ".");
+  if (!host::path_start(path.drive, path.rooted, out)) return dos_path_not_found;
   std::string_view rest = path.directory;
   for (std::string_view name = next_component(rest); !name.empty(); name = next_component(rest)) {
     const std::uint16_t code = enter_directory(out, name);
@@ -696,21 +644,6 @@ bool entry_info(IndexRef ref, std::uint32_t id, EntryInfo& out) {
 bool find_host_name(IndexRef ref, std::string_view name, std::uint32_t& id) {
   DirectoryIndex& index = indexes[ref.slot];
   return find_exact_name(index, name, id) || find_folded_name(index, name, id);
-}
-
-std::uint16_t dos_error_from_errno(int error) {
-  switch (error) {
-    case ENOENT:
-      return dos_file_not_found;
-    case EACCES:
-    case EPERM:
-      return dos_access_denied;
-    case EMFILE:
-    case ENFILE:
-      return dos_too_many_open_files;
-    default:
-      return dos_path_not_found;
-  }
 }
 
 }  // namespace platform

@@ -13,37 +13,23 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dos_time.h"
-#include "platform/limits.h"
+#include "platform/host/host.h"
 #include "platform/wildcard.h"
 
 namespace platform {
 
-// A host path, zero-terminated; relative paths start from the process's
-// working directory ("." is the working directory itself).
-struct HostPath {
-  char text[path_max];
-  std::size_t length;
-};
-
-// What the layer knows of a directory entry.
-struct EntryInfo {
-  std::uint8_t attribute;
-  DosStamp stamp;
-  std::uint64_t size;  // 0 for anything but a regular file
-};
-
-// A DOS path taken apart: where it starts, the directory components before
+// A DOS path taken apart: its drive, where it starts, the directory components before
 // its last separator, and the last component (empty after a trailing
 // separator or for a bare drive).
 struct DosPath {
+  char drive;  // upper case; the current drive when the path names none
   bool rooted;
   std::string_view prefix;  // the text up to and including the last separator
   std::string_view directory;
   std::string_view name;
 };
 
-// Splits the text; dos_path_not_found for a drive other than C:.
+// Splits the text; dos_path_not_found for a drive that does not exist.
 std::uint16_t split_dos_path(const char* text, DosPath& out);
 
 // The host path of the directory that the path's directory part names.
@@ -96,12 +82,7 @@ bool entry_info(IndexRef ref, std::uint32_t id, EntryInfo& out);
 // regard to ASCII case ("." and ".." excluded).
 bool find_host_name(IndexRef ref, std::string_view name, std::uint32_t& id);
 
-inline constexpr std::uint16_t dos_too_many_open_files = 4;
-
 // Keeps a failure for get_extended_error.
 void note_dos_error(std::uint16_t code);
-
-// The DOS error code for a failed host call's errno.
-std::uint16_t dos_error_from_errno(int error);
 
 }  // namespace platform

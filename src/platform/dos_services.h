@@ -20,6 +20,7 @@ inline constexpr std::uint8_t attr_archive = 0x20;
 inline constexpr std::uint16_t dos_ok = 0;
 inline constexpr std::uint16_t dos_file_not_found = 2;
 inline constexpr std::uint16_t dos_path_not_found = 3;
+inline constexpr std::uint16_t dos_too_many_open_files = 4;
 inline constexpr std::uint16_t dos_access_denied = 5;
 inline constexpr std::uint16_t dos_no_more_files = 18;
 

@@ -3,10 +3,12 @@
 // Reading files named by DOS paths, as raw bytes.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
-using FileHandle = int;
+// Wide enough for any host's handle.
+using FileHandle = std::intptr_t;
 inline constexpr FileHandle no_file = -1;
 
 // Opens a regular file for reading only. Anything that is not a regular file

@@ -51,9 +51,10 @@ TEST_F(Files, AFileIsOpenedForReadingOnlyAndNotInherited) {
   dir.write_file("guide.ng", "NG");
   const platform::FileHandle file = platform::open_file(dos_path("guide.ng").c_str());
   ASSERT_NE(file, platform::no_file);
-  const int flags = fcntl(file, F_GETFL);
+  const auto fd = static_cast<int>(file);  // the POSIX host's handle is the descriptor
+  const int flags = fcntl(fd, F_GETFL);
   EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
-  EXPECT_NE(fcntl(file, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
   platform::close_file(file);
 }
 

@@ -1,0 +1,132 @@
+#pragma once
+
+// The operations the DOS core takes from the operating system: one
+// implementation per host, in a folder of its own (host/posix/). Paths are
+// the host's own, zero-terminated; failures are DOS error codes. The file
+// system operations keep no process-wide state and may be called from
+// several threads at once; the console's belong to the one thread that
+// writes the output.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "host_constants.h"  // the host's own, from its folder
+#include "platform/dos_time.h"
+#include "platform/files.h"
+#include "platform/limits.h"
+
+namespace platform {
+
+// A host path, zero-terminated; relative paths start from the process's
+// working directory ("." is the working directory itself).
+struct HostPath {
+  char text[path_max];
+  std::size_t length;
+};
+
+// What is known of a directory entry, in DOS terms: attribute bits as the
+// host maps its own, the modification time packed in local time, and the
+// size (0 for anything but a regular file).
+struct EntryInfo {
+  std::uint8_t attribute;
+  DosStamp stamp;
+  std::uint64_t size;
+};
+
+}  // namespace platform
+
+namespace platform::host {
+
+// --- Drives
+
+// The drive that a path without a drive letter is on, upper case.
+char current_drive();
+bool drive_exists(char drive);
+// Where a path on the drive starts: its root when `rooted`, else its
+// current directory. False when the drive does not exist.
+bool path_start(char drive, bool rooted, HostPath& out);
+
+// --- Directories
+
+// Identifies a directory's contents: equal stamps mean the directory was not
+// changed, except within the clock's resolution of its last change.
+struct ChangeStamp {
+  std::uint64_t volume;
+  std::uint64_t node;
+  std::int64_t modified_ns;  // on the clock of now_ns
+  std::int64_t changed_ns;
+};
+
+// A directory open for reading; what it holds belongs to the host.
+struct Directory {
+  void* state;
+};
+
+struct DirectoryFacts {
+  ChangeStamp stamp;
+  bool is_root;  // a root has no "." and ".." entries
+};
+
+// One entry of an enumeration. When the enumeration gives its facts,
+// `has_info` is set; else they are fetched on demand with entry_info. The
+// name stays valid until the next call.
+struct HostEntry {
+  std::string_view name;
+  bool has_info;
+  EntryInfo info;
+};
+
+std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& facts);
+// The next entry, "." and ".." left out: dos_ok, dos_no_more_files at the
+// end, or the failure.
+std::uint16_t next_entry(Directory& directory, HostEntry& out);
+// What the entry of the open directory is now, links followed; a link that
+// leads nowhere is a system entry. False when it has gone or cannot be
+// examined.
+bool entry_info(const Directory& directory, const char* name, EntryInfo& out);
+void close_directory(Directory& directory);
+
+// The stamp of the directory at the path; false when it is no directory now.
+bool directory_stamp(const char* path, ChangeStamp& out);
+// What the entry at the path is, as entry_info; the failure as a DOS code.
+std::uint16_t path_info(const char* path, EntryInfo& out);
+// True when the user may enter the directory at the path.
+bool may_enter(const char* path);
+// The time now, on the clock of the change stamps.
+std::int64_t now_ns();
+
+// --- Files
+
+// Opens the file at the path for reading, without blocking; anything that
+// is not a regular disk file once open counts as one that cannot be opened
+// (dos_access_denied). Gives the size of the open file with it.
+std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size);
+// One read request: the bytes read (0 at the end of the file), or -1.
+long read_file(FileHandle file, void* buffer, std::size_t count);
+// False when closing reported a failure.
+bool close_file(FileHandle file);
+
+// --- The console
+
+// Readies standard output for the first write.
+void prepare_output();
+bool output_is_terminal();
+// True when the terminal shows UTF-8.
+bool terminal_is_utf8();
+// Writes all the bytes to standard output: 0, or the host's error number of
+// the failure. A closed pipe downstream ends the process quietly.
+int write_output(const char* data, std::size_t size);
+// Best effort: nothing is left to tell if standard error fails.
+void write_error(std::string_view text);
+// The host's text for one of its error numbers.
+void describe_error(int error, std::span<char> out);
+// The rows of the process's terminal, or -1 when it has none.
+int terminal_rows();
+// Reads one key from standard input: from a terminal raw, without echo, its
+// settings given back after. `ready` is called once keys are read that way.
+// Returns the byte, or -1 at the end of input or on failure.
+int read_key(void (*ready)());
+
+}  // namespace platform::host

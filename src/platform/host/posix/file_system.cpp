@@ -1,0 +1,214 @@
+// The host seam's drive, directory and file operations on a POSIX host: one
+// drive, C:, whose root is "/".
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+#include "platform/dos_services.h"
+#include "platform/host/host.h"
+
+namespace platform::host {
+namespace {
+
+static_assert(path_max == PATH_MAX);
+
+constexpr char only_drive = 'C';
+constexpr std::int64_t ns_per_second = 1'000'000'000;
+
+// The one map from a failed call's errno to the DOS error code.
+std::uint16_t dos_error_from_errno(int error) {
+  switch (error) {
+    case ENOENT:
+      return dos_file_not_found;
+    case EACCES:
+    case EPERM:
+      return dos_access_denied;
+    case EMFILE:
+    case ENFILE:
+      return dos_too_many_open_files;
+    default:
+      return dos_path_not_found;
+  }
+}
+
+DIR* dir_of(const Directory& directory) {
+  return static_cast<DIR*>(directory.state);
+}
+
+std::int64_t nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * ns_per_second + t.tv_nsec;
+}
+
+ChangeStamp stamp_of(const struct stat& st) {
+  return {st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+// A name that starts with a dot is hidden, as a host listing hides it.
+bool is_hidden_name(std::string_view name) {
+  return !name.empty() && name[0] == '.' && name != "." && name != "..";
+}
+
+DosStamp dos_stamp_of(const timespec& mtime) {
+  const time_t seconds = mtime.tv_sec;
+  struct tm local {};
+  if (localtime_r(&seconds, &local) == nullptr) {
+    // Beyond what the host calendar holds: clamped like any time out of range.
+    return seconds < 0 ? pack_dos_stamp(dos_epoch_year - 1, 1, 1, 0, 0, 0)
+                       : pack_dos_stamp(dos_last_year + 1, 1, 1, 0, 0, 0);
+  }
+  const int year = std::min(local.tm_year, dos_last_year + 1 - 1900) + 1900;
+  return pack_dos_stamp(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                        local.tm_sec);
+}
+
+std::uint8_t attribute_of(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return attr_directory;
+  if (!S_ISREG(st.st_mode)) return attr_system;
+  return (st.st_mode & S_IWUSR) == 0 ? attr_archive | attr_read_only : attr_archive;
+}
+
+// Stats the entry, following links. A link that leads nowhere (broken,
+// looping) shows as itself, a system entry. False when the entry cannot be
+// examined at all (errno tells why).
+bool stat_entry(int directory_fd, const char* name, bool hidden, EntryInfo& info) {
+  struct stat st {};
+  if (fstatat(directory_fd, name, &st, 0) == 0) {
+    info.attribute = attribute_of(st);
+    info.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  } else if (fstatat(directory_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    info.attribute = attr_system;
+    info.size = 0;
+  } else {
+    return false;
+  }
+  info.stamp = dos_stamp_of(st.st_mtim);
+  if (hidden) info.attribute |= attr_hidden;
+  return true;
+}
+
+bool is_root(int directory_fd, const struct stat& st) {
+  struct stat parent {};
+  return fstatat(directory_fd, "..", &parent, 0) == 0 && parent.st_dev == st.st_dev &&
+         parent.st_ino == st.st_ino;
+}
+
+}  // namespace
+
+char current_drive() {
+  return only_drive;
+}
+
+bool drive_exists(char drive) {
+  return drive == only_drive;
+}
+
+bool path_start(char drive, bool rooted, HostPath& out) {
+  if (!drive_exists(drive)) return false;
+  const std::string_view start = rooted ? "/" : ".";
+  out.length = start.copy(out.text, sizeof out.text - 1);
+  out.text[out.length] = '\0';
+  return true;
+}
+
+std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& facts) {
+  DIR* dir = opendir(path);
+  if (dir == nullptr) {
+    const std::uint16_t code = dos_error_from_errno(errno);
+    // A directory that is not there is a path that is not found.
+    return code == dos_file_not_found ? dos_path_not_found : code;
+  }
+  struct stat st {};
+  if (fstat(dirfd(dir), &st) != 0) {
+    closedir(dir);
+    return dos_path_not_found;
+  }
+  facts.stamp = stamp_of(st);
+  facts.is_root = is_root(dirfd(dir), st);
+  out.state = dir;
+  return dos_ok;
+}
+
+std::uint16_t next_entry(Directory& directory, HostEntry& out) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir_of(directory));
+    if (entry == nullptr) return errno == 0 ? dos_no_more_files : dos_access_denied;
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    out.name = name;
+    out.has_info = false;
+    return dos_ok;
+  }
+}
+
+bool entry_info(const Directory& directory, const char* name, EntryInfo& out) {
+  return stat_entry(dirfd(dir_of(directory)), name, is_hidden_name(name), out);
+}
+
+void close_directory(Directory& directory) {
+  if (directory.state != nullptr) closedir(dir_of(directory));
+  directory.state = nullptr;
+}
+
+bool directory_stamp(const char* path, ChangeStamp& out) {
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  out = stamp_of(st);
+  return true;
+}
+
+std::uint16_t path_info(const char* path, EntryInfo& out) {
+  const std::string_view whole(path);
+  const std::size_t slash = whole.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
+  if (stat_entry(AT_FDCWD, path, is_hidden_name(name), out)) return dos_ok;
+  return dos_error_from_errno(errno);
+}
+
+bool may_enter(const char* path) {
+  return faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
+}
+
+std::int64_t now_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
+}
+
+std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size) {
+  // O_NONBLOCK: what was a file when the directory was read may be a FIFO
+  // now. The descriptor stays non-blocking, which means nothing for a
+  // regular file.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return dos_error_from_errno(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return dos_access_denied;
+  }
+  out = fd;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return dos_ok;
+}
+
+long read_file(FileHandle file, void* buffer, std::size_t count) {
+  if (count > SSIZE_MAX) count = SSIZE_MAX;
+  ssize_t got = 0;
+  do {
+    got = read(static_cast<int>(file), buffer, count);
+  } while (got < 0 && errno == EINTR);
+  return static_cast<long>(got);
+}
+
+bool close_file(FileHandle file) {
+  return close(static_cast<int>(file)) == 0 || errno == EINTR;
+}
+
+}  // namespace platform::host
