@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::ExactBuffer text = fuzz::exact_text(rest.substr(0, rest.find('\0')));
   const std::size_t length = std::strlen(text.data());
   const char filler = fill == '\0' ? ' ' : fill;
-  fuzz::require(search::fill_text(text.data(), filler) == text.data(),
+  fuzz::require(search::fill_text(text.span(), filler) == text.data(),
                 "fill_text returns its text");
   fuzz::require(
       std::strlen(text.data()) == length &&

@@ -64,7 +64,7 @@ std::string held_token(int number) {
 void check_found(const char* name, int& last_number, std::string& last_name) {
   const std::string_view found = name;
   fuzz::require(found == find_state.entry.name, "the name returned is the entry's name");
-  fuzz::require(found.size() < search::found_name_size && platform::is_dos_valid_name(found) &&
+  fuzz::require(found.size() < platform::dos_name_size && platform::is_dos_valid_name(found) &&
                     !has_lower_case(found),
                 "a name found is an upper-case 8.3 name");
   fuzz::require(search::entry_accepted(), "only entries the filter accepts are returned");
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each input starts as the program does, so that it alone decides the run.
   std::memset(&find_state, 0, sizeof find_state);
   platform::set_transfer_area(&callers_area);
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   search::spec_find_first(spec.data(), attribute, name);
   fuzz::require(platform::get_transfer_area() == &callers_area,
                 "the caller's transfer address is kept");

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_thousands(text);
 
   fuzz::ExactBuffer trimmed = fuzz::exact_text(text);
-  fuzz::require(platform::trim_left(trimmed.data()) == trimmed.data(),
+  fuzz::require(platform::trim_left(trimmed.span()) == trimmed.data(),
                 "trim_left returns its text");
   const std::size_t blanks = std::min(text.find_first_not_of(' '), text.size());
   fuzz::require(trimmed.text() == text.substr(blanks), "trim_left removes the leading blanks only");

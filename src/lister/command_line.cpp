@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "lister/paged_output.h"
+#include "platform/ascii.h"
 #include "platform/library.h"
 #include "search/found_path.h"
 
@@ -32,13 +33,11 @@ void report_spec_too_long(const char* argument) {
 
 // Handles one option by its second character. Returns true when it stops the run.
 bool take_option(const char* argument) {
-  switch (argument[1]) {
+  switch (platform::ascii_upper(argument[1])) {
     case 'P':
-    case 'p':
       options.pause = true;
       return false;
     case 'C':
-    case 'c':
       options.credits = true;
       return false;
     case '?':
@@ -55,7 +54,7 @@ bool take_option(const char* argument) {
 // Puts the argument's stored form into the slot: a directory becomes its
 // "*.NG" and "*.EH" specs. False, with the slot left empty, when that form
 // does not fit.
-bool store_spec(const char* argument, char (&slot)[spec_slot_size]) {
+bool store_spec(const char* argument, std::span<char> slot) {
   if (platform::is_directory(argument)) {
     search::concat_texts(slot, {argument, "\\*.NG;", argument, "\\*.EH"});
   } else {

@@ -3,6 +3,7 @@
 // The header record at the front of a guide file.
 
 #include <cstddef>
+#include <span>
 
 #include "platform/files.h"
 
@@ -21,18 +22,23 @@ struct GuideHeader {
   char body_start;
 };
 static_assert(sizeof(GuideHeader) == 379);
+// Guide files put the credit lines right after the title, at 48: read from a
+// title end byte at 48 and lines from 49, each line would lose its first byte.
+static_assert(offsetof(GuideHeader, credit_lines) == 48);
 
 // Reads the record in one request. Returns 0, or nonzero when fewer than 379
 // bytes could be read: those read stand at the front, the rest are unchanged.
 int read_guide_header(platform::FileHandle file, GuideHeader& record);
 
-bool is_guide_signature(const GuideHeader& record);
+bool is_guide_signature(const GuideHeader& record) noexcept;
 
-// The title as a zero-terminated text of at most 40 characters.
-void guide_title(const GuideHeader& record, char (&out)[title_size + 1]);
+// The title as a zero-terminated text of at most 40 characters; out holds
+// title_size + 1 bytes for any title, and a smaller one gets the title cut.
+void guide_title(const GuideHeader& record, std::span<char> out) noexcept;
 
 // Credit line `index` (0 to 4) as a zero-terminated text of at most 66
-// characters.
-void credit_line(const GuideHeader& record, std::size_t index, char (&out)[credit_line_size + 1]);
+// characters; out holds credit_line_size + 1 bytes for any line, and a smaller
+// one gets the line cut. The empty text for an index past the last line.
+void credit_line(const GuideHeader& record, std::size_t index, std::span<char> out) noexcept;
 
 }  // namespace lister

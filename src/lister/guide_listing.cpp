@@ -10,6 +10,7 @@
 #include "lister/paged_output.h"
 #include "platform/files.h"
 #include "platform/library.h"
+#include "platform/limits.h"
 #include "search/date_time_text.h"
 #include "search/found_path.h"
 #include "search/spec_search.h"
@@ -123,7 +124,7 @@ void list_spec(const char* spec, GuideHeader& header) {
   print_line("");
   const std::string_view heading[] = {"Directory of ", spec};
   print_line(heading);
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   char path[search::found_path_size];
   search::spec_find_first(spec, 0, name);
   search::found_file_path(path);

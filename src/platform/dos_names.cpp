@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -16,10 +18,6 @@ constexpr std::size_t extension_width = 3;
 constexpr unsigned max_digits = base_width - 2;
 constexpr std::array<unsigned, max_digits + 1> powers_of_ten = {1,      10,      100,      1000,
                                                                 10'000, 100'000, 1'000'000};
-
-char ascii_upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool is_name_char(char c) {
   return is_dos_name_char(static_cast<unsigned char>(c));
@@ -79,18 +77,14 @@ AliasParts alias_parts(std::string_view host_name) {
 
 // The base cut so that "~n" fits beside it, "~n", and the extension if any;
 // `digits` is the digit count of n, at most max_digits.
-void format_alias(const AliasParts& parts, unsigned n, unsigned digits, DosName& out) {
+void format_alias(const AliasParts& parts, unsigned n, unsigned digits, DosName& out) noexcept {
   const std::size_t base_length = std::min(parts.base_length, base_width - 1 - digits);
   std::size_t at = 0;
   for (std::size_t i = 0; i < base_length; ++i) {
     out.text[at++] = parts.base[i];
   }
   out.text[at++] = '~';
-  for (unsigned i = digits; i > 0; --i) {
-    out.text[at + i - 1] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  }
-  at += digits;
+  at += decimal_text(n, std::span(out.text).subspan(at, digits));
   if (parts.extension_length > 0) {
     out.text[at++] = '.';
     for (std::size_t i = 0; i < parts.extension_length; ++i) {
@@ -208,14 +202,14 @@ void upper_into(std::string_view host_name, DosName& out) {
 
 }  // namespace
 
-bool is_dos_name_char(unsigned char c) {
+bool is_dos_name_char(unsigned char c) noexcept {
   constexpr std::string_view punctuation = "!#$%&'()-@^_`{}~";
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
          punctuation.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool is_dos_valid_name(std::string_view host_name) {
-  if (host_name == "." || host_name == "..") {
+bool is_dos_valid_name(std::string_view host_name) noexcept {
+  if (is_dot_name(host_name)) {
     return true;
   }
   const std::size_t dot = host_name.find('.');
@@ -226,7 +220,7 @@ bool is_dos_valid_name(std::string_view host_name) {
          is_valid_part(host_name.substr(dot + 1), extension_width);
 }
 
-bool make_alias(std::string_view host_name, unsigned n, DosName& out) {
+bool make_alias(std::string_view host_name, unsigned n, DosName& out) noexcept {
   const unsigned digits = digit_count(n);
   if (n == 0 || digits > max_digits) {
     out.text[0] = '\0';

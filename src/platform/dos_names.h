@@ -8,10 +8,9 @@
 #include <span>
 #include <string_view>
 
-namespace platform {
+#include "platform/limits.h"
 
-// An 8.3 name, upper case, zero-terminated: at most 12 characters.
-inline constexpr std::size_t dos_name_size = 13;
+namespace platform {
 
 struct DosName {
   char text[dos_name_size];
@@ -19,18 +18,18 @@ struct DosName {
 
 // A character that may stand in a DOS name once ASCII letters are upper-cased:
 // A-Z, a-z, 0-9 and ! # $ % & ' ( ) - @ ^ _ ` { } ~.
-bool is_dos_name_char(unsigned char c);
+bool is_dos_name_char(unsigned char c) noexcept;
 
 // A host name that is its own DOS name once upper-cased: a base of 1 to 8
 // name characters, optionally one dot and an extension of 1 to 3.
 // "." and ".." count as valid.
-bool is_dos_valid_name(std::string_view host_name);
+bool is_dos_valid_name(std::string_view host_name) noexcept;
 
 // The alias of a host name for the number n (n >= 1): cleaned base cut so that
 // it and "~n" fit in 8 characters, then "." and the cleaned extension if any.
 // The base keeps at least one character, so n has at most six digits; returns
 // false, leaving out empty, for n = 0 or n above 999999.
-bool make_alias(std::string_view host_name, unsigned n, DosName& out);
+bool make_alias(std::string_view host_name, unsigned n, DosName& out) noexcept;
 
 // Gives every host name of one directory its DOS name. `names` are the
 // directory's host names other than "." and "..", in ascending byte order;

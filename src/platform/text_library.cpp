@@ -1,17 +1,15 @@
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/library.h"
 
 namespace platform {
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The length of a zero-terminated text within the buffer, or the buffer's
 // size when it holds no zero byte.
-std::size_t bounded_length(std::span<const char> text) {
+std::size_t bounded_length(std::span<const char> text) noexcept {
+  if (text.empty()) return 0;
   const void* end = std::memchr(text.data(), '\0', text.size());
   return end == nullptr ? text.size()
                         : static_cast<std::size_t>(static_cast<const char*>(end) - text.data());
@@ -19,42 +17,23 @@ std::size_t bounded_length(std::span<const char> text) {
 
 }  // namespace
 
-char* trim_left(char* text) {
-  const std::size_t blanks = std::strspn(text, " ");
-  std::memmove(text, text + blanks, std::strlen(text + blanks) + 1);
-  return text;
+char* trim_left(std::span<char> text) noexcept {
+  const std::size_t length = bounded_length(text);
+  std::size_t blanks = 0;
+  while (blanks < length && text[blanks] == ' ') ++blanks;
+  if (blanks == 0) return text.data();
+  std::memmove(text.data(), text.data() + blanks, length - blanks);
+  text[length - blanks] = '\0';
+  return text.data();
 }
 
-char* long_to_text(std::int64_t value, std::span<char> out) {
-  // The magnitude is taken unsigned, so that the most negative value has one.
-  std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  char digits[20];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-
-  const std::size_t sign = value < 0 ? 1 : 0;
-  if (sign + count + 1 > out.size()) {
-    if (!out.empty()) {
-      out[0] = '\0';
-    }
-    return out.data();
-  }
-  std::size_t at = 0;
-  if (sign != 0) {
-    out[at++] = '-';
-  }
-  while (count > 0) {
-    out[at++] = digits[--count];
-  }
-  out[at] = '\0';
+char* long_to_text(std::int64_t value, std::span<char> out) noexcept {
+  if (out.empty()) return out.data();
+  out[decimal_text(value, out.first(out.size() - 1))] = '\0';
   return out.data();
 }
 
-char* insert_thousands(std::span<char> text) {
+char* insert_thousands(std::span<char> text) noexcept {
   const std::size_t length = bounded_length(text);
   if (length == text.size()) {
     return text.data();
@@ -64,7 +43,7 @@ char* insert_thousands(std::span<char> text) {
     ++first;
   }
   std::size_t end = first;
-  while (is_digit(text[end])) {
+  while (is_ascii_digit(text[end])) {
     ++end;
   }
   const std::size_t digits = end - first;

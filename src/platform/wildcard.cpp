@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
 constexpr std::size_t name_width = 8;
 constexpr std::size_t extension_width = 3;
 
-char ascii_upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Lays one part of a name into its field: upper-cased, cut to the field's
 // width, padded with blanks. A '*' turns itself and the rest of the field
 // into '?', and whatever follows it in the part is ignored.
-void fill_field(std::string_view part, std::span<char> field) {
+void fill_field(std::string_view part, std::span<char> field) noexcept {
   std::size_t at = 0;
   while (at < field.size() && at < part.size() && part[at] != '*') {
     field[at] = ascii_upper(part[at]);
@@ -27,7 +25,7 @@ void fill_field(std::string_view part, std::span<char> field) {
 
 // Splits a name or pattern at its last dot into the 8 + 3 fields. A text of
 // dots alone ("." and "..") is all name, so that it stands for those entries.
-void lay_out(std::string_view text, char (&fields)[name_width + extension_width]) {
+void lay_out(std::string_view text, char (&fields)[name_width + extension_width]) noexcept {
   std::string_view name = text;
   std::string_view extension;
   const std::size_t dot = text.rfind('.');
@@ -42,7 +40,7 @@ void lay_out(std::string_view text, char (&fields)[name_width + extension_width]
 
 }  // namespace
 
-bool compile_pattern(std::string_view pattern, CompiledPattern& out) {
+bool compile_pattern(std::string_view pattern, CompiledPattern& out) noexcept {
   if (std::ranges::any_of(pattern, [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
     return false;
   }
@@ -50,7 +48,7 @@ bool compile_pattern(std::string_view pattern, CompiledPattern& out) {
   return true;
 }
 
-bool matches_pattern(const CompiledPattern& pattern, std::string_view dos_name) {
+bool matches_pattern(const CompiledPattern& pattern, std::string_view dos_name) noexcept {
   // An entry left without a DOS name is never found.
   if (dos_name.empty()) {
     return false;
@@ -60,16 +58,16 @@ bool matches_pattern(const CompiledPattern& pattern, std::string_view dos_name) 
   return matches_laid_out(pattern, name);
 }
 
-void lay_out_name(std::string_view dos_name, CompiledPattern& out) {
+void lay_out_name(std::string_view dos_name, CompiledPattern& out) noexcept {
   lay_out(dos_name, out.fields);
 }
 
-bool matches_laid_out(const CompiledPattern& pattern, const CompiledPattern& name) {
+bool matches_laid_out(const CompiledPattern& pattern, const CompiledPattern& name) noexcept {
   return std::ranges::equal(pattern.fields, name.fields,
                             [](char want, char have) { return want == '?' || want == have; });
 }
 
-bool has_wildcards(std::string_view text) {
+bool has_wildcards(std::string_view text) noexcept {
   return std::ranges::any_of(text, [](char c) { return c == '*' || c == '?'; });
 }
 

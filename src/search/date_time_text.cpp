@@ -1,5 +1,6 @@
 #include "search/date_time_text.h"
 
+#include "platform/ascii.h"
 #include "platform/dos_time.h"
 #include "search/spec_search.h"
 
@@ -15,22 +16,6 @@ char* empty_text(std::span<char> out) {
 // A leading blank of a two-digit field becomes "0".
 void zero_pad(char& c) {
   if (c == ' ') c = '0';
-}
-
-// The decimal text of the value into digits (7 bytes); returns its length.
-std::size_t decimal_text(std::int16_t value, char (&digits)[7]) {
-  int magnitude = value < 0 ? -value : value;
-  char reversed[6];
-  std::size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  std::size_t length = 0;
-  if (value < 0) digits[length++] = '-';
-  while (count != 0) digits[length++] = reversed[--count];
-  digits[length] = '\0';
-  return length;
 }
 
 // The year's last two digits for the years a packed date can hold.
@@ -60,17 +45,17 @@ bool entry_current() {
 
 }  // namespace
 
-char* found_file_date(std::span<char> out) {
+char* found_file_date(std::span<char> out) noexcept {
   if (!entry_current()) return blank_text(out, date_text_size);
   return packed_date_text(out, find_state.entry.date);
 }
 
-char* found_file_time(std::span<char> out) {
+char* found_file_time(std::span<char> out) noexcept {
   if (!entry_current()) return blank_text(out, time_text_size);
   return packed_time_text(find_state.entry.time, out);
 }
 
-char* packed_date_text(std::span<char> out, std::uint16_t packed_date) {
+char* packed_date_text(std::span<char> out, std::uint16_t packed_date) noexcept {
   const auto year = static_cast<std::int16_t>(
       ((packed_date >> platform::dos_year_shift) & platform::dos_year_mask) +
       platform::dos_epoch_year);
@@ -80,7 +65,7 @@ char* packed_date_text(std::span<char> out, std::uint16_t packed_date) {
   return format_date(year, month, day, out);
 }
 
-char* packed_time_text(std::uint16_t packed_time, std::span<char> out) {
+char* packed_time_text(std::uint16_t packed_time, std::span<char> out) noexcept {
   const auto hour = static_cast<std::int16_t>((packed_time >> platform::dos_hour_shift) &
                                               platform::dos_hour_mask);
   const auto minute = static_cast<std::int16_t>((packed_time >> platform::dos_minute_shift) &
@@ -89,7 +74,8 @@ char* packed_time_text(std::uint16_t packed_time, std::span<char> out) {
   return format_time(hour, minute, second, out);
 }
 
-char* format_date(std::int16_t year, std::int16_t month, std::int16_t day, std::span<char> out) {
+char* format_date(std::int16_t year, std::int16_t month, std::int16_t day,
+                  std::span<char> out) noexcept {
   if (out.size() < date_text_size) return empty_text(out);
   number_field(month, 2, out.subspan(0, 3));
   out[2] = '-';
@@ -99,27 +85,31 @@ char* format_date(std::int16_t year, std::int16_t month, std::int16_t day, std::
   const std::int16_t y = shown_year(year);
   number_field(y, 2, out.subspan(6, 3));
   zero_pad(out[6]);
-  if (static_cast<std::int16_t>(month + day + y) == 0) fill_text(out.data(), ' ');
+  // A 16-bit sum, as DOS tests it, not each field: a zero packed date shows " 0-00-80".
+  if (static_cast<std::int16_t>(month + day + y) == 0) fill_text(out.first(date_text_size), ' ');
   return out.data();
 }
 
 char* format_time(std::int16_t hour, std::int16_t minute, std::int16_t second,
-                  std::span<char> out) {
+                  std::span<char> out) noexcept {
   if (out.size() < time_text_size) return empty_text(out);
   number_field(clock_hour(hour), 2, out.subspan(0, 3));
   out[2] = ':';
   number_field(minute, 2, out.subspan(3, 3));
   zero_pad(out[3]);
+  // From the 24-hour hour, not the clock hour, as DOS does: hours 24 to 31 show "p".
   out[5] = hour < 12 ? 'a' : 'p';
   out[6] = '\0';
-  if (static_cast<std::int16_t>(hour + minute + second) == 0) fill_text(out.data(), ' ');
+  // A 16-bit sum, as DOS tests it: the seconds count too, so 0:00:02 shows "12:00a".
+  if (static_cast<std::int16_t>(hour + minute + second) == 0)
+    fill_text(out.first(time_text_size), ' ');
   return out.data();
 }
 
-char* number_field(std::int16_t value, std::uint16_t width, std::span<char> out) {
+char* number_field(std::int16_t value, std::uint16_t width, std::span<char> out) noexcept {
   if (out.size() < std::size_t{width} + 1) return empty_text(out);
-  char digits[7];
-  const std::size_t length = decimal_text(value, digits);
+  char digits[6];  // "-32768"
+  const std::size_t length = platform::decimal_text(value, digits);
   std::size_t at = 0;
   if (length > width) {
     while (at < width) out[at++] = '*';
@@ -131,10 +121,10 @@ char* number_field(std::int16_t value, std::uint16_t width, std::span<char> out)
   return out.data();
 }
 
-char* fill_text(char* text, int c) {
+char* fill_text(std::span<char> text, int c) noexcept {
   const auto fill = static_cast<char>(static_cast<unsigned char>(c));
-  for (char* p = text; *p != '\0'; ++p) *p = fill;
-  return text;
+  for (std::size_t at = 0; at < text.size() && text[at] != '\0'; ++at) text[at] = fill;
+  return text.data();
 }
 
 }  // namespace search

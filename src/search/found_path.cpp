@@ -3,18 +3,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "search/spec_search.h"
 
 namespace search {
 namespace {
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
-char upper_case(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using platform::ascii_upper;
+using platform::is_path_separator;
 
 char* empty_text(std::span<char> out) {
   if (!out.empty()) out[0] = '\0';
@@ -46,18 +42,15 @@ const char* after_drive_prefix(const char* text) {
   return rest;
 }
 
-bool is_dot_name(const char* name) {
-  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
 // The pieces as views into the path, so that found_file_path joins them
 // without copying each into a buffer of its own first.
 
 // The drive character, upper-cased; the zero byte when there is none.
 char drive_character(const char* path) {
+  // Spaces only, unlike skip_blanks: the DOS routine stops at a tab, so "\tA:" has no drive.
   while (*path == ' ') ++path;
   if (path[0] == '\0' || path[1] != ':') return '\0';
-  return upper_case(path[0]);
+  return ascii_upper(path[0]);
 }
 
 std::string_view directory_piece(const char* path) {
@@ -65,10 +58,10 @@ std::string_view directory_piece(const char* path) {
   if (*rest == '\0') return {};
   const char* last = nullptr;
   for (const char* p = rest + 1; *p != '\0'; ++p)
-    if (is_separator(*p)) last = p;
-  if (last == nullptr) return is_separator(*rest) ? "\\" : std::string_view();
+    if (is_path_separator(*p)) last = p;
+  if (last == nullptr) return is_path_separator(*rest) ? "\\" : std::string_view();
   auto length = static_cast<std::size_t>(last - rest);
-  while (length > 1 && (rest[length - 1] == ' ' || is_separator(rest[length - 1]))) --length;
+  while (length > 1 && (rest[length - 1] == ' ' || is_path_separator(rest[length - 1]))) --length;
   return {rest, length};
 }
 
@@ -77,7 +70,7 @@ std::string_view base_name_piece(const char* path) {
   const char* last_separator = nullptr;
   const char* last_colon = nullptr;
   for (const char* p = text; *p != '\0'; ++p) {
-    if (is_separator(*p)) last_separator = p;
+    if (is_path_separator(*p)) last_separator = p;
     if (*p == ':') last_colon = p;
   }
   const char* last = last_separator != nullptr ? last_separator : last_colon;
@@ -90,7 +83,7 @@ std::string_view extension_piece(const char* path) {
   if (length < 2) return {};
   for (std::size_t at = length; at-- > 0;) {
     const char c = path[at];
-    if (is_separator(c) || c == ':') break;
+    if (is_path_separator(c) || c == ':') break;
     if (c == '.') return {path + at, run_length(path + at, 4, '\0')};
   }
   return {};
@@ -113,7 +106,7 @@ char* join_pieces(std::span<char> out, std::initializer_list<std::string_view> p
 
 char* merge_pieces(std::string_view drive, std::string_view directory, std::string_view base_name,
                    std::string_view extension, std::span<char> out) {
-  const bool needs_separator = !directory.empty() && !is_separator(directory.back());
+  const bool needs_separator = !directory.empty() && !is_path_separator(directory.back());
   const bool needs_dot = !extension.empty() && extension.front() != '.';
   return join_pieces(out, {drive, directory, needs_separator ? "\\" : "", base_name,
                            needs_dot ? "." : "", extension});
@@ -125,10 +118,10 @@ std::string_view view_of(const char* text) {
 
 }  // namespace
 
-char* found_file_path(std::span<char> out) {
+char* found_file_path(std::span<char> out) noexcept {
   const char* name = find_state.entry.name;
   if (name[0] == '\0') return empty_text(out);
-  if (is_dot_name(name)) return copy_piece(name, std::strlen(name), out);
+  if (platform::is_dot_name(name)) return copy_piece(name, std::strlen(name), out);
   const char* spec = find_state.current_spec;
   const char drive[] = {drive_character(spec), ':'};
   const std::string_view drive_view = drive[0] != '\0' ? std::string_view(drive, 2) : "";
@@ -137,14 +130,14 @@ char* found_file_path(std::span<char> out) {
 }
 
 void split_path(const char* path, std::span<char> drive, std::span<char> directory,
-                std::span<char> base_name, std::span<char> extension) {
+                std::span<char> base_name, std::span<char> extension) noexcept {
   if (!drive.empty()) path_drive(path, drive);
   if (!directory.empty()) path_directory(path, directory);
   if (!base_name.empty()) path_base_name(path, base_name);
   if (!extension.empty()) path_extension(path, extension);
 }
 
-char* path_drive(const char* path, std::span<char> out) {
+char* path_drive(const char* path, std::span<char> out) noexcept {
   const char drive = drive_character(path);
   if (drive == '\0' || out.size() < 3) return empty_text(out);
   out[0] = drive;
@@ -155,30 +148,30 @@ char* path_drive(const char* path, std::span<char> out) {
   return out.data();
 }
 
-char* path_directory(const char* path, std::span<char> out) {
+char* path_directory(const char* path, std::span<char> out) noexcept {
   return copy_view(directory_piece(path), out);
 }
 
-char* path_base_name(const char* path, std::span<char> out) {
+char* path_base_name(const char* path, std::span<char> out) noexcept {
   return copy_view(base_name_piece(path), out);
 }
 
-char* path_extension(const char* path, std::span<char> out) {
+char* path_extension(const char* path, std::span<char> out) noexcept {
   return copy_view(extension_piece(path), out);
 }
 
 char* merge_path(const char* drive, const char* directory, const char* base_name,
-                 const char* extension, std::span<char> out) {
+                 const char* extension, std::span<char> out) noexcept {
   return merge_pieces(view_of(drive), view_of(directory), view_of(base_name), view_of(extension),
                       out);
 }
 
-const char* skip_blanks(const char* text) {
+const char* skip_blanks(const char* text) noexcept {
   while (*text == ' ' || *text == '\t') ++text;
   return text;
 }
 
-char* concat_texts(std::span<char> out, std::initializer_list<const char*> texts) {
+char* concat_texts(std::span<char> out, std::initializer_list<const char*> texts) noexcept {
   std::size_t total = 0;
   for (const char* text : texts) total += std::strlen(text);
   if (total >= out.size()) return empty_text(out);

@@ -1,7 +1,9 @@
 #include "search/spec_search.h"
 
 #include <cstring>
+#include <string_view>
 
+#include "platform/ascii.h"
 #include "search/found_path.h"
 
 namespace search {
@@ -73,14 +75,14 @@ void copy_text(const char* text, std::span<char> out) {
 void hold_current_spec(const char* trimmed) {
   std::size_t length = 0;
   while (length + 1 < current_spec_size && trimmed[length] != '\0') {
-    const char c = trimmed[length];
-    find_state.current_spec[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    find_state.current_spec[length] = platform::ascii_upper(trimmed[length]);
     ++length;
   }
   find_state.current_spec[length] = '\0';
 }
 
 void record_error(std::uint16_t code) {
+  // DOS before 3 has no extended error: the failing call's own code is all there is.
   if (platform::get_version().major >= 3) {
     last_dos_error = platform::get_extended_error();
   } else {
@@ -100,22 +102,24 @@ void end_token(std::uint16_t code) {
   find_state.entry.name[0] = '\0';
 }
 
-// The name of the current entry, or the empty text, into out; the transfer
-// area goes back to the caller.
-char* finish_find(std::uint16_t code, char (&out)[found_name_size]) {
-  if (code != platform::dos_ok) end_token(code);
-  copy_text(find_state.entry.name, out);
-  return_transfer_area();
-  return out;
+std::string_view entry_name() {
+  const char* name = find_state.entry.name;
+  return {name, strnlen(name, sizeof find_state.entry.name)};
 }
 
-bool is_dot_entry(const char* name) {
-  return (name[0] == '.' && name[1] == '\0') || (name[0] == '.' && name[1] == '.');
+// The name of the current entry, or the empty text, into out; the transfer
+// area goes back to the caller.
+char* finish_find(std::uint16_t code, std::span<char> out) {
+  if (code != platform::dos_ok) end_token(code);
+  const std::string_view name = entry_name();
+  copy_located({name.data(), name.size()}, out);
+  return_transfer_area();
+  return out.data();
 }
 
 }  // namespace
 
-TokenPosition locate_token(const char* text, const char* delimiters, int number) {
+TokenPosition locate_token(const char* text, const char* delimiters, int number) noexcept {
   if (number <= 0 && number != -2) return {nullptr, 0};
   TokenPosition found{nullptr, 0};
   int count = 0;
@@ -128,26 +132,27 @@ TokenPosition locate_token(const char* text, const char* delimiters, int number)
   return number == -2 ? found : TokenPosition{nullptr, 0};
 }
 
-char* copy_token(const char* text, const char* delimiters, int number, std::span<char> out) {
+char* copy_token(const char* text, const char* delimiters, int number,
+                 std::span<char> out) noexcept {
   return copy_located(locate_token(text, delimiters, number), out);
 }
 
-char* spec_find_first(const char* spec, std::int16_t attribute, char (&out)[found_name_size]) {
+char* spec_find_first(const char* spec, std::int16_t attribute, std::span<char> out) {
   find_state.spec_number = 1;
   find_state.given_attribute = attribute;
   copy_text(spec, find_state.spec_text);
-  out[0] = '\0';
+  copy_located({nullptr, 0}, out);
   char token[token_size];
   while (take_spec_token(find_state.spec_number, token)) {
     find_first_entry(token, attribute, out);
     if (find_state.entry.name[0] != '\0') break;
     next_spec_number();
   }
-  return out;
+  return out.data();
 }
 
-char* spec_find_next(char (&out)[found_name_size]) {
-  out[0] = '\0';
+char* spec_find_next(std::span<char> out) {
+  copy_located({nullptr, 0}, out);
   find_next_entry(out);
   char token[token_size];
   while (find_state.entry.name[0] == '\0') {
@@ -155,10 +160,11 @@ char* spec_find_next(char (&out)[found_name_size]) {
     if (!take_spec_token(find_state.spec_number, token)) break;
     find_first_entry(token, find_state.given_attribute, out);
   }
-  return out;
+  return out.data();
 }
 
-char* find_first_entry(const char* token, std::int16_t attribute, char (&out)[found_name_size]) {
+char* find_first_entry(const char* token, std::int16_t attribute, std::span<char> out) {
+  // A negative request counts as 0 whatever its bits, as the DOS routine took it.
   if (attribute < 0) attribute = 0;
   last_dos_error = {};
   borrow_transfer_area();
@@ -169,10 +175,11 @@ char* find_first_entry(const char* token, std::int16_t attribute, char (&out)[fo
   if (*trimmed == '\0') return finish_find(platform::dos_no_more_files, out);
   hold_current_spec(trimmed);
   const auto dos_attribute = static_cast<std::uint8_t>(attribute & dos_attribute_bits);
+  // The token as given, untrimmed, as DOS was given it: a token led by a tab finds nothing.
   return finish_find(skip_refused(platform::find_first(token, dos_attribute)), out);
 }
 
-char* find_next_entry(char (&out)[found_name_size]) {
+char* find_next_entry(std::span<char> out) {
   last_dos_error = {};
   borrow_transfer_area();
   return finish_find(skip_refused(platform::find_next()), out);
@@ -186,7 +193,7 @@ bool entry_accepted() {
   if ((request & accept_all_entries) == 0) {
     passed = dos_bits == 0 ? (attribute & special_entry_bits) == 0 : (attribute & dos_bits) != 0;
   }
-  if (passed && (request & skip_dot_entries) != 0 && is_dot_entry(find_state.entry.name))
+  if (passed && (request & skip_dot_entries) != 0 && platform::counts_as_dot_entry(entry_name()))
     return false;
   return passed;
 }

@@ -18,7 +18,6 @@ inline constexpr std::size_t spec_text_size = 2 * (platform::path_max - 1) + 11 
 // A token and current_spec hold the longest host path.
 inline constexpr std::size_t token_size = platform::path_max;
 inline constexpr std::size_t current_spec_size = platform::path_max;
-inline constexpr std::size_t found_name_size = 13;
 
 inline constexpr char spec_delimiters[] = " ;,";
 
@@ -36,6 +35,8 @@ struct FindState {
   std::int16_t spec_number;  // current token, counted from 1
 };
 
+static_assert(sizeof(platform::FindRecord::name) == platform::dos_name_size);
+
 // The one running search.
 extern FindState find_state;
 
@@ -48,17 +49,21 @@ struct TokenPosition {
 };
 
 // Token `number` (from 1; -2 the last one) of the text.
-TokenPosition locate_token(const char* text, const char* delimiters, int number);
+TokenPosition locate_token(const char* text, const char* delimiters, int number) noexcept;
 
 // Copies token `number` and a zero byte into out; the empty text when there is
 // no such token or it does not fit.
-char* copy_token(const char* text, const char* delimiters, int number, std::span<char> out);
+char* copy_token(const char* text, const char* delimiters, int number,
+                 std::span<char> out) noexcept;
 
-char* spec_find_first(const char* spec, std::int16_t attribute, char (&out)[found_name_size]);
-char* spec_find_next(char (&out)[found_name_size]);
+// Each writes the name found, or the empty text, into out, which holds
+// platform::dos_name_size bytes for any name; a name that does not fit out is
+// the empty text there, while find_state still holds the entry.
+char* spec_find_first(const char* spec, std::int16_t attribute, std::span<char> out);
+char* spec_find_next(std::span<char> out);
 
-char* find_first_entry(const char* token, std::int16_t attribute, char (&out)[found_name_size]);
-char* find_next_entry(char (&out)[found_name_size]);
+char* find_first_entry(const char* token, std::int16_t attribute, std::span<char> out);
+char* find_next_entry(std::span<char> out);
 bool entry_accepted();
 
 void borrow_transfer_area();

@@ -22,7 +22,7 @@ using Names = std::vector<std::string>;
 // Every name the spec text yields, first to last.
 Names all_found(const std::string& spec, std::int16_t attribute = 0) {
   Names names;
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   for (search::spec_find_first(spec.c_str(), attribute, name); name[0] != '\0';
        search::spec_find_next(name)) {
     names.emplace_back(name);
@@ -91,7 +91,7 @@ TEST_F(SpecSearch, SpecsAreSearchedInTheOrderWritten) {
 TEST_F(SpecSearch, KeepsTheTokenThatFoundTheEntry) {
   dir_.write_file("C.EH", "x");
   dir_.write_file("D.EH", "x");
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   EXPECT_STREQ(search::spec_find_first(",*.NG;  *.eh", 0, name), "C.EH");
   EXPECT_STREQ(search::find_state.current_spec, "*.EH");
   EXPECT_STREQ(search::find_state.entry.name, "C.EH");
@@ -103,7 +103,7 @@ TEST_F(SpecSearch, KeepsTheTokenThatFoundTheEntry) {
 
 TEST_F(SpecSearch, ExhaustedSearchKeepsFindingNothing) {
   dir_.write_file("A.NG", "x");
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   EXPECT_STREQ(search::spec_find_first("*.NG;*.EH", 0, name), "A.NG");
   for (std::int16_t past_end = 3; past_end < 6; ++past_end) {
     SCOPED_TRACE(past_end);
@@ -121,7 +121,7 @@ TEST_F(SpecSearch, ExhaustedSearchKeepsFindingNothing) {
 TEST_F(SpecSearch, TextWithoutTokensSearchesNothing) {
   dir_.write_file("A.NG", "x");
   dir_.write_file("B.NG", "x");
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   EXPECT_STREQ(search::spec_find_first("*.NG", 0, name), "A.NG");
   for (const char* empty : {"", " ;,, "}) {
     SCOPED_TRACE(empty);
@@ -220,7 +220,7 @@ TEST_F(SpecSearch, TransferAreaIsGivenBackOnEveryPath) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&mine);
     for (std::size_t i = 0; i < sizeof mine; ++i) ASSERT_EQ(bytes[i], 0xAA) << i;
   };
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   const std::string too_long(search::token_size, 'X');
 
   EXPECT_STREQ(search::spec_find_first("*.NG", 0, name), "A.NG");
@@ -249,7 +249,7 @@ TEST_F(SpecSearch, TransferAreaIsGivenBackOnEveryPath) {
 
 TEST_F(SpecSearch, FailureOtherThanNoMoreFilesIsRecorded) {
   dir_.write_file("A.NG", "x");
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   search::spec_find_first("missing/*.NG", 0, name);
   EXPECT_EQ(search::last_dos_error.code, platform::dos_path_not_found);
   if (platform::get_version().major >= 3) {
@@ -293,7 +293,7 @@ TEST_F(SpecSearch, TokenTooLongForAHostPathFindsNothing) {
     SCOPED_TRACE(c.spec.substr(0, 12));
     EXPECT_EQ(all_found(c.spec), c.expected);
   }
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   search::spec_find_first((too_long + ";A.NG").c_str(), 0, name);
   EXPECT_EQ(search::find_state.spec_number, 2);
 }
@@ -306,7 +306,7 @@ TEST_F(SpecSearch, LongDirectoryIsHeldWhole) {
   fs::create_directory(directory);
   test_support::write_host_file(directory + "/help.ng", "found in the long directory");
   const std::string spec = "c:" + directory + "/*.ng";
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   ASSERT_STREQ(search::spec_find_first(spec.c_str(), 0, name), "HELP.NG");
   EXPECT_EQ(search::find_state.current_spec, upper_case(spec));
   char path[search::found_path_size];
@@ -324,7 +324,7 @@ TEST_F(SpecSearch, LongestTokenIsSearchedWhole) {
   while (directory.size() < search::token_size - 1 - std::strlen("/*")) directory += "/.";
   const std::string spec = directory + "/*";
   ASSERT_EQ(spec.size(), search::token_size - 1);
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   ASSERT_STREQ(search::spec_find_first(spec.c_str(), 0, name), "A");
   EXPECT_EQ(search::find_state.current_spec, upper_case(spec));
   char path[search::found_path_size];
@@ -338,7 +338,7 @@ TEST_F(SpecSearch, LongestTokenIsSearchedWhole) {
 TEST_F(SpecSearch, HostSeparatorNamesTheFileFound) {
   dir_.write_file("guides/help.ng", "in guides");
   dir_.write_file("HELP.NG", "cwd");
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   ASSERT_STREQ(search::spec_find_first("guides/*.ng", 0, name), "HELP.NG");
   EXPECT_STREQ(search::find_state.current_spec, "GUIDES/*.NG");
   char path[search::found_path_size];
@@ -354,7 +354,7 @@ TEST_F(SpecSearch, HostSeparatorNamesTheFileFound) {
 
 TEST_F(SpecSearch, BytesAboveAsciiAreHeldUnchanged) {
   dir_.write_file("\xE9t\xE9/help.ng", "accented");
-  char name[search::found_name_size];
+  char name[platform::dos_name_size];
   ASSERT_STREQ(search::spec_find_first("\xE9t\xE9/*.ng", 0, name), "HELP.NG");
   EXPECT_STREQ(search::find_state.current_spec, "\xE9T\xE9/*.NG");
   char path[search::found_path_size];
