@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Benchmark: tomescan against the system-call floor of a listing.
 #
-#   bench/run.sh [-r RUNS] [-n "SIZES"] [-d DIR]
+#   bench/run.sh [-r RUNS] [-n "SIZES"] [-d DIR] [-l LATENCY [-m "SIZES"] [-R RUNS]]
 #
-#   -r RUNS   runs of each command per size (default 7)
-#   -n SIZES  collection sizes, in guide files (default "1000 10000 100000")
-#   -d DIR    keep the collections in DIR/nSIZE and reuse them on later runs
-#             (default: a new temporary directory, removed at the end)
+#   -r RUNS     runs of each command per size (default 7)
+#   -n SIZES    collection sizes, in guide files (default "1000 10000 100000";
+#               "" for none on the local disk)
+#   -d DIR      keep the collections in DIR/nSIZE and reuse them on later runs
+#               (default: a new temporary directory, removed at the end)
+#   -l LATENCY  also list collections through slow storage: a FUSE passthrough
+#               (bench/slow_fs.cpp, built when libfuse3 is found) that waits
+#               LATENCY (e.g. 1ms, 250us) in every lookup, attribute read,
+#               open, read and directory read
+#   -m SIZES    collection sizes listed through slow storage (default "1000")
+#   -R RUNS     runs of each command per size through slow storage (default 3)
 #
 # Builds tomescan and the tools of bench/ in Release (build-bench/), makes one
 # collection per size, warms the page cache, then runs, alternating, the
@@ -15,21 +22,30 @@
 # wall time, the time per listed file, the ratio to the floor and the peak
 # resident memory; then the growth from 10,000 to 100,000 files, the write
 # calls of a listing into a file and into a pipe, and the system calls per
-# file of tomescan beside the floor's. It prints figures and fails on none.
+# file of tomescan beside the floor's. With -l it then mounts the passthrough
+# over the collections and runs the same commands through it. It prints
+# figures and fails on none.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=7
 sizes="1000 10000 100000"
 keep_dir=""
-while getopts "r:n:d:" option; do
+latency=""
+slow_sizes="1000"
+slow_runs=3
+while getopts "r:n:d:l:m:R:" option; do
   case $option in
     r) runs=$OPTARG ;;
     n) sizes=$OPTARG ;;
     d) keep_dir=$OPTARG ;;
-    *) sed -n '2,9s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    l) latency=$OPTARG ;;
+    m) slow_sizes=$OPTARG ;;
+    R) slow_runs=$OPTARG ;;
+    *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
 done
+[ -n "$latency" ] || slow_sizes=""
 
 build=$root/build-bench
 generator=()
@@ -39,26 +55,41 @@ fi
 echo "== building in $build (Release)"
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DTOMESCAN_TESTS=OFF -DTOMESCAN_BENCH=ON >/dev/null
-cmake --build "$build" --target tomescan bench_floor bench_make_collection bench_measure \
-  >/dev/null
+targets=(tomescan bench_floor bench_make_collection bench_measure)
+[ -z "$latency" ] || targets+=(bench_slow_fs)
+if ! cmake --build "$build" --target "${targets[@]}" >/dev/null; then
+  [ -z "$latency" ] || echo "bench_slow_fs needs libfuse3 (Debian: libfuse3-dev and fuse3)" >&2
+  exit 1
+fi
 tomescan=$build/tomescan
 floor=$build/bench/bench_floor
 maker=$build/bench/bench_make_collection
 measure=$build/bench/bench_measure
+slow_fs=$build/bench/bench_slow_fs
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tsbench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+mount_point=$scratch/slow
+slow_fs_pid=""
+clean_up() {
+  if [ -n "$slow_fs_pid" ]; then
+    fusermount3 -u "$mount_point" 2>/dev/null || umount -l "$mount_point" 2>/dev/null || true
+    wait "$slow_fs_pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap clean_up EXIT
 if [ -n "$keep_dir" ]; then
   mkdir -p "$keep_dir"
   collections=$(cd "$keep_dir" && pwd)
 else
-  collections=$scratch
+  collections=$scratch/collections
+  mkdir "$collections"
 fi
 
 echo "== machine: $(nproc) cores, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p')," \
   "kernel $(uname -r), collections on $(df --output=fstype,source "$collections" | tail -1)"
 
-for n in $sizes; do
+for n in $(tr ' ' '\n' <<<"$sizes $slow_sizes" | grep . | sort -nu); do
   if [ ! -d "$collections/n$n" ]; then
     echo "== making $n guide files in $collections/n$n"
     "$maker" "$collections/n$n" "$n"
@@ -71,6 +102,7 @@ maximum() { sort -g | tail -1; }
 kinds=(floor tomescan floor_c tomescan_c ls)
 declare -A label=([floor]="floor" [tomescan]="tomescan" [floor_c]="floor /C"
                   [tomescan_c]="tomescan /C" [ls]="ls -l")
+# Keyed by kind,place,size; the place is "local" or "slow".
 declare -A median_time peak_rss
 
 # tomescan takes the directory as C:/... since an argument that starts with
@@ -101,104 +133,138 @@ check_same_listing() {  # check_same_listing DIR
   fi
 }
 
-for n in $sizes; do
-  dir=$collections/n$n
-  echo
-  echo "== $n guide files ($(find "$dir" -mindepth 1 -maxdepth 1 | wc -l) entries), $runs runs each"
-  check_same_listing "$dir"
-  for kind in "${kinds[@]}"; do  # warm the cache and the binaries
-    command_of "$kind" "$dir"
-    "$measure" "${command[@]}" >/dev/null || true
-  done
-  declare -A times=() rss=()
-  for ((run = 0; run < runs; run++)); do
+ratio_of() {  # ratio_of A B: A / B with two decimals
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
+}
+
+# Runs every kind RUNS times, alternating, on PLACE's collection of each size
+# under BASE (BASE/nSIZE), and prints the table of medians.
+measure_sizes() {  # measure_sizes PLACE BASE RUNS SIZES
+  local place=$1 base=$2 count=$3 n dir kind run seconds kib ratio
+  for n in $4; do
+    dir=$base/n$n
+    echo
+    echo "== $n guide files ($(find "$dir" -mindepth 1 -maxdepth 1 | wc -l) entries), $count runs each"
+    check_same_listing "$dir"
+    if [ "$place" = local ]; then
+      for kind in "${kinds[@]}"; do  # warm the cache and the binaries
+        command_of "$kind" "$dir"
+        "$measure" "${command[@]}" >/dev/null || true
+      done
+    fi
+    declare -A times=() rss=()
+    for ((run = 0; run < count; run++)); do
+      for kind in "${kinds[@]}"; do
+        command_of "$kind" "$dir"
+        read -r seconds kib < <("$measure" "${command[@]}" || true)
+        times[$kind]+="$seconds "
+        rss[$kind]+="$kib "
+      done
+    done
+    printf '   %-12s %12s %12s %10s %12s\n' "" "median ms" "us per file" "/ floor" "peak RSS MiB"
     for kind in "${kinds[@]}"; do
-      command_of "$kind" "$dir"
-      read -r seconds kib < <("$measure" "${command[@]}" || true)
-      times[$kind]+="$seconds "
-      rss[$kind]+="$kib "
+      median_time[$kind,$place,$n]=$(tr ' ' '\n' <<<"${times[$kind]}" | grep . | median)
+      peak_rss[$kind,$place,$n]=$(tr ' ' '\n' <<<"${rss[$kind]}" | grep . | maximum)
+      ratio=""
+      case $kind in
+        tomescan) ratio=$(ratio_of "${median_time[$kind,$place,$n]}" "${median_time[floor,$place,$n]}")x ;;
+        tomescan_c) ratio=$(ratio_of "${median_time[$kind,$place,$n]}" "${median_time[floor_c,$place,$n]}")x ;;
+      esac
+      awk -v name="${label[$kind]}" -v t="${median_time[$kind,$place,$n]}" -v n="$n" -v r="$ratio" \
+        -v m="${peak_rss[$kind,$place,$n]}" \
+        'BEGIN { printf "   %-12s %12.1f %12.2f %10s %12.1f\n", name, t * 1000, t * 1e6 / n, r, m / 1024 }'
     done
   done
-  printf '   %-12s %12s %12s %10s %12s\n' "" "median ms" "us per file" "/ floor" "peak RSS MiB"
-  for kind in "${kinds[@]}"; do
-    median_time[$kind,$n]=$(tr ' ' '\n' <<<"${times[$kind]}" | grep . | median)
-    peak_rss[$kind,$n]=$(tr ' ' '\n' <<<"${rss[$kind]}" | grep . | maximum)
-    ratio=""
-    case $kind in
-      tomescan) ratio=$(awk -v a="${median_time[$kind,$n]}" -v b="${median_time[floor,$n]}" 'BEGIN { printf "%.2fx", a / b }') ;;
-      tomescan_c) ratio=$(awk -v a="${median_time[$kind,$n]}" -v b="${median_time[floor_c,$n]}" 'BEGIN { printf "%.2fx", a / b }') ;;
-    esac
-    awk -v name="${label[$kind]}" -v t="${median_time[$kind,$n]}" -v n="$n" -v r="$ratio" \
-      -v m="${peak_rss[$kind,$n]}" \
-      'BEGIN { printf "   %-12s %12.1f %12.2f %10s %12.1f\n", name, t * 1000, t * 1e6 / n, r, m / 1024 }'
-  done
-done
+}
+
+measure_sizes local "$collections" "$runs" "$sizes"
 
 if [[ " $sizes " == *" 10000 "* && " $sizes " == *" 100000 "* ]]; then
   echo
   echo "== growth: time for 100,000 files / time for 10,000 files"
-  for kind in floor tomescan floor_c tomescan_c ls; do
-    awk -v name="${label[$kind]}" -v a="${median_time[$kind,100000]}" \
-      -v b="${median_time[$kind,10000]}" 'BEGIN { printf "   %-12s %6.2fx\n", name, a / b }'
+  for kind in "${kinds[@]}"; do
+    awk -v name="${label[$kind]}" -v a="${median_time[$kind,local,100000]}" \
+      -v b="${median_time[$kind,local,10000]}" 'BEGIN { printf "   %-12s %6.2fx\n", name, a / b }'
   done
 fi
 
-largest=$(tr ' ' '\n' <<<"$sizes" | grep . | sort -n | tail -1)
-dir=$collections/n$largest
-if ! command -v strace >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-  echo
-  echo "== installing strace"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq strace >/dev/null ||
-    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq strace >/dev/null; } ||
-    true
-fi
-if command -v strace >/dev/null; then
-  calls_of() {  # calls_of STRACE_SUMMARY SYSCALL
-    awk -v s="$2" '$NF == s && $4 ~ /^[0-9]+$/ { print $4; found = 1 } END { if (!found) print 0 }' "$1"
-  }
-  echo
-  echo "== output of tomescan $dir: write calls ($largest files)"
-  strace -f -qq -c -e trace=write -o "$scratch/file.strace" "$tomescan" "C:$dir" >"$scratch/out.txt"
-  bytes=$(stat -c %s "$scratch/out.txt")
-  writes=$(calls_of "$scratch/file.strace" write)
-  awk -v w="$writes" -v b="$bytes" 'BEGIN { printf "   into a file: %d writes for %d bytes, %.0f bytes per write\n", w, b, b / (w ? w : 1) }'
-  strace -f -qq -c -e trace=write -o "$scratch/pipe.strace" "$tomescan" "C:$dir" | cat >/dev/null
-  writes=$(calls_of "$scratch/pipe.strace" write)
-  awk -v w="$writes" -v b="$bytes" 'BEGIN { printf "   into a pipe: %d writes for %d bytes, %.0f bytes per write\n", w, b, b / (w ? w : 1) }'
+largest=$(tr ' ' '\n' <<<"$sizes" | grep . | sort -n | tail -1 || true)
+count_calls() {  # count_calls: the write calls and system calls of the largest local listing
+  if ! command -v strace >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    echo
+    echo "== installing strace"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq strace >/dev/null ||
+      { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq strace >/dev/null; } ||
+      true
+  fi
+  if command -v strace >/dev/null; then
+    local dir=$collections/n$largest bytes writes
+    calls_of() {  # calls_of STRACE_SUMMARY SYSCALL
+      awk -v s="$2" '$NF == s && $4 ~ /^[0-9]+$/ { print $4; found = 1 } END { if (!found) print 0 }' "$1"
+    }
+    echo
+    echo "== output of tomescan $dir: write calls ($largest files)"
+    strace -f -qq -c -e trace=write -o "$scratch/file.strace" "$tomescan" "C:$dir" >"$scratch/out.txt"
+    bytes=$(stat -c %s "$scratch/out.txt")
+    writes=$(calls_of "$scratch/file.strace" write)
+    awk -v w="$writes" -v b="$bytes" 'BEGIN { printf "   into a file: %d writes for %d bytes, %.0f bytes per write\n", w, b, b / (w ? w : 1) }'
+    strace -f -qq -c -e trace=write -o "$scratch/pipe.strace" "$tomescan" "C:$dir" | cat >/dev/null
+    writes=$(calls_of "$scratch/pipe.strace" write)
+    awk -v w="$writes" -v b="$bytes" 'BEGIN { printf "   into a pipe: %d writes for %d bytes, %.0f bytes per write\n", w, b, b / (w ? w : 1) }'
 
+    echo
+    echo "== system calls per listed file ($largest files, strace -c)"
+    strace -f -qq -c -o "$scratch/tool.strace" "$tomescan" "C:$dir" >/dev/null
+    strace -f -qq -c -o "$scratch/floor.strace" "$floor" "$dir" >/dev/null
+    printf '   %-16s %10s %10s\n' "" "tomescan" "floor"
+    { awk '$4 ~ /^[0-9]+$/ && $NF != "total" { print $NF }' "$scratch/tool.strace" \
+        "$scratch/floor.strace" | sort -u; echo total; } |
+      while read -r call; do
+        awk -v c="$(calls_of "$scratch/tool.strace" "$call")" -v f="$(calls_of "$scratch/floor.strace" "$call")" \
+          -v n="$largest" -v name="$call" \
+          'BEGIN { if (c >= n / 100 || f >= n / 100) printf "   %-16s %10.2f %10.2f\n", name, c / n, f / n }'
+      done
+  else
+    echo
+    echo "== strace is not installed: write calls and system calls per file not counted"
+  fi
+}
+[ -z "$largest" ] || count_calls
+
+if [ -n "$latency" ]; then
+  mkdir "$mount_point"
   echo
-  echo "== system calls per listed file ($largest files, strace -c)"
-  strace -f -qq -c -o "$scratch/tool.strace" "$tomescan" "C:$dir" >/dev/null
-  strace -f -qq -c -o "$scratch/floor.strace" "$floor" "$dir" >/dev/null
-  printf '   %-16s %10s %10s\n' "" "tomescan" "floor"
-  { awk '$4 ~ /^[0-9]+$/ && $NF != "total" { print $NF }' "$scratch/tool.strace" \
-      "$scratch/floor.strace" | sort -u; echo total; } |
-    while read -r call; do
-      awk -v c="$(calls_of "$scratch/tool.strace" "$call")" -v f="$(calls_of "$scratch/floor.strace" "$call")" \
-        -v n="$largest" -v name="$call" \
-        'BEGIN { if (c >= n / 100 || f >= n / 100) printf "   %-16s %10.2f %10.2f\n", name, c / n, f / n }'
-    done
-else
-  echo
-  echo "== strace is not installed: write calls and system calls per file not counted"
+  echo "== slow storage: $collections mounted at $mount_point, $latency per operation"
+  "$slow_fs" -l "$latency" "$collections" "$mount_point" &
+  slow_fs_pid=$!
+  for ((wait_step = 0; wait_step < 50; wait_step++)); do
+    mountpoint -q "$mount_point" && break
+    kill -0 "$slow_fs_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! mountpoint -q "$mount_point"; then
+    echo "bench_slow_fs could not mount $mount_point (is /dev/fuse usable?)" >&2
+    exit 1
+  fi
+  measure_sizes slow "$mount_point" "$slow_runs" "$slow_sizes"
 fi
 
-if [ -n "${median_time[tomescan,100000]:-}" ]; then
+if [ -n "${median_time[tomescan,local,100000]:-}" ]; then
   echo
   echo "== targets (100,000 files)"
   verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "met" : "MISSED" }'; }
-  ratio=$(awk -v a="${median_time[tomescan,100000]}" -v b="${median_time[floor,100000]}" 'BEGIN { printf "%.2f", a / b }')
+  ratio=$(ratio_of "${median_time[tomescan,local,100000]}" "${median_time[floor,local,100000]}")
   echo "   tomescan / floor      $ratio (at most 1.2): $(verdict "$ratio" 1.2)"
-  ratio=$(awk -v a="${median_time[tomescan_c,100000]}" -v b="${median_time[floor_c,100000]}" 'BEGIN { printf "%.2f", a / b }')
+  ratio=$(ratio_of "${median_time[tomescan_c,local,100000]}" "${median_time[floor_c,local,100000]}")
   echo "   tomescan /C / floor   $ratio (at most 1.2): $(verdict "$ratio" 1.2)"
-  if [ -n "${median_time[tomescan,10000]:-}" ]; then
+  if [ -n "${median_time[tomescan,local,10000]:-}" ]; then
     for kind in tomescan tomescan_c; do
-      ratio=$(awk -v a="${median_time[$kind,100000]}" -v b="${median_time[$kind,10000]}" 'BEGIN { printf "%.2f", a / b }')
+      ratio=$(ratio_of "${median_time[$kind,local,100000]}" "${median_time[$kind,local,10000]}")
       printf '   %-21s %s (at most 10.5): %s\n' "growth ${label[$kind]}" "$ratio" "$(verdict "$ratio" 10.5)"
     done
   fi
   for kind in tomescan tomescan_c; do
-    mib=$(awk -v k="${peak_rss[$kind,100000]}" 'BEGIN { printf "%.1f", k / 1024 }')
+    mib=$(awk -v k="${peak_rss[$kind,local,100000]}" 'BEGIN { printf "%.1f", k / 1024 }')
     printf '   %-21s %s MiB (at most 24): %s\n' "peak RSS ${label[$kind]}" "$mib" "$(verdict "$mib" 24)"
   done
 fi
