@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,7 +191,9 @@ TEST(Listing, TotalsDoNotWrap) {
     for (std::size_t i = 0; i < c.sizes.size(); ++i) {
       const std::string name = std::string(1, static_cast<char>('a' + i)) + ".ng";
       dir.write_file(name, guide_bytes({.title = "Large", .body_size = 1}));
-      std::filesystem::resize_file(dir / name, c.sizes[i]);
+      const std::string why =
+          test_support::make_sparse_file(dir / name, static_cast<std::int64_t>(c.sizes[i]));
+      if (!why.empty()) GTEST_SKIP() << why;
       test_support::set_mtime(dir / name, 1993, 4, 8, 9, 5, 0);
       lines += file_line(std::string(1, static_cast<char>('A' + i)) + ".NG", c.sizes[i], "Large");
     }

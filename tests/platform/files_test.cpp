@@ -68,10 +68,10 @@ TEST_F(Files, AReadOnlyFileOpensAndHasItsSize) {
 }
 
 TEST_F(Files, ASizePast4GiBIsKeptWhole) {
-  const std::string path = dir / "huge.ng";
-  dir.write_file("huge.ng", "");
   const std::int64_t size = (std::int64_t{5} << 30) + 7;
-  ASSERT_EQ(truncate(path.c_str(), size), 0) << "the host cannot hold a sparse 5 GiB file";
+  if (const std::string why = test_support::make_sparse_file(dir / "huge.ng", size); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   EXPECT_EQ(platform::file_size(dos_path("HUGE.NG").c_str()), size);
 }
 

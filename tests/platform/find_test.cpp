@@ -8,12 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iostream>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -215,8 +214,11 @@ TEST_F(Find, TimeStampsAreLocalTimeClampedToTheDosRange) {
 
 TEST_F(Find, TheSizeFieldSaturatesAt4GiB) {
   dir.write_file("small.ng", std::string(1234, 'x'));
-  dir.write_file("huge.ng", "");
-  ASSERT_EQ(truncate((dir / "huge.ng").c_str(), std::int64_t{5} << 30), 0);
+  if (const std::string why =
+          test_support::make_sparse_file(dir / "huge.ng", std::int64_t{5} << 30);
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   dir.make_dir("sub.ng");
   struct Case {
     const char* name;
@@ -377,21 +379,30 @@ TEST_F(Find, AnUnreadableDirectoryIsRefused) {
   EXPECT_EQ(result, 0);
 }
 
-// Not a timed assertion: the figure is printed for the report and the
-// benchmarks.
-TEST_F(Find, MeasureAListingOfAHundredThousandFiles) {
+// Labelled slow (tests/CMakeLists.txt): it makes 100,000 files. Its time is
+// measured by bench/run.sh, not here.
+class FindSlow : public Find {};
+
+TEST_F(FindSlow, AHundredThousandFilesAreAllFoundAndSized) {
   constexpr int count = 100000;
+  if (const std::string why = test_support::lacks_free_inodes(dir.path(), count + 1);
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   dir.make_dir("guides");
   char name[64];
   for (int i = 0; i < count; ++i) {
     std::snprintf(name, sizeof name, "%s/guides/guide%06d.ng", dir.path().c_str(), i);
     const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
+    if (fd < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+      GTEST_SKIP() << "the temporary directory took only " << i
+                   << " files: " << std::strerror(errno);
+    }
+    ASSERT_GE(fd, 0) << std::strerror(errno);
     close(fd);
   }
   const int saved_cwd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  const auto start = std::chrono::steady_clock::now();
   int found = 0;
   char path[64];
   for (auto code = platform::find_first("GUIDES\\*.NG", 0); code == platform::dos_ok;
@@ -399,12 +410,9 @@ TEST_F(Find, MeasureAListingOfAHundredThousandFiles) {
     std::snprintf(path, sizeof path, "GUIDES\\%s", record.name);
     if (platform::file_size(path) == 0) ++found;
   }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(fchdir(saved_cwd), 0);
   close(saved_cwd);
   EXPECT_EQ(found, count);
-  std::cout << "find over " << count << " files with a file_size each: " << took.count() << " s\n";
-  RecordProperty("seconds", std::to_string(took.count()));
 }
 
 }  // namespace

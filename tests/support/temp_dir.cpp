@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,6 +115,31 @@ void set_mtime(const std::string& path, int year, int month, int day, int hour, 
   if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
     ADD_FAILURE() << "cannot set the time of " << path << ": " << std::strerror(errno);
   }
+}
+
+std::string make_sparse_file(const std::string& path, std::int64_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot open " << path << ": " << std::strerror(errno);
+    return "no file";
+  }
+  std::string reason;
+  if (ftruncate(fd, size) != 0) {
+    reason = "cannot make " + path + " " + std::to_string(size) +
+             " bytes long as a sparse file: " + std::strerror(errno);
+  }
+  close(fd);
+  return reason;
+}
+
+std::string lacks_free_inodes(const std::string& dir, std::uint64_t count) {
+  struct statvfs info {};
+  // A file system that counts no inodes (f_files 0) makes them as needed.
+  if (statvfs(dir.c_str(), &info) != 0 || info.f_files == 0 || info.f_favail >= count) {
+    return {};
+  }
+  return "the file system of " + dir + " has " + std::to_string(info.f_favail) +
+         " free inodes, the test makes " + std::to_string(count) + " files";
 }
 
 bool running_as_root() {
