@@ -10,11 +10,16 @@ std::int16_t line_count = 0;
 
 namespace {
 
-// With /P, a full page waits for a key before the next line is written.
+// With /P, a full page waits for a key before the next line is written. A
+// count past the page is a full page too: on a terminal of 2 rows the two
+// banner lines pass the page of one line before /P takes effect.
 void pause_if_page_full() {
-  if (!options.pause || line_count != page_length) {
+  if (!options.pause || line_count < page_length) {
     return;
   }
+  // The page's lines go out before the terminal is set to read the key, so
+  // that a pipe closed downstream ends the run with the terminal untouched.
+  platform::flush_output();
   platform::write_output("Press a key to continue...");
   platform::read_key();
   platform::write_line_end();

@@ -67,6 +67,12 @@ bool is_control(unsigned char b) {
   return (b < 0x20 && b != '\t') || (b >= 0x7F && b <= 0x9F);
 }
 
+// Flushes the prompt of a pause; false when it could not be shown.
+bool show_prompt() {
+  flush_buffer();
+  return output_error == 0;
+}
+
 std::int16_t find_last_row() {
   const int rows = host::terminal_rows();
   if (rows < 2) {
@@ -110,7 +116,11 @@ void flush_output() {
 }
 
 int read_key() {
-  return host::read_key(flush_output);
+  // Nobody sees a prompt that could not be written: no key is awaited.
+  if (output_error != 0) {
+    return -1;
+  }
+  return host::read_key(show_prompt);
 }
 
 int finish_output() {

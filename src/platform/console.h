@@ -17,10 +17,12 @@ void write_line_end();
 
 void flush_output();
 
-// Flushes output, then reads exactly one byte from standard input (raw, no
-// echo, signal keys off when it is a terminal, its settings given back after;
-// the output is flushed once the terminal reads raw). Returns the byte, or -1
-// when standard input is at its end or fails.
+// Flushes output, then reads exactly one byte from standard input. When it is
+// a terminal the byte is read raw (no echo, signal keys off) and the output is
+// flushed once the terminal reads so; its settings are given back after, and
+// before any signal ends or stops the process meanwhile. Returns the byte, or
+// -1 when standard input is at its end or fails, and at once, reading
+// nothing, once writing standard output has failed.
 int read_key();
 
 // Flushes output at the end of the run. Returns 0, or 1 when writing standard

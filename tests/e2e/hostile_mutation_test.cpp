@@ -3,16 +3,19 @@
 // text, the files left alone are all listed, and the totals count exactly
 // the good lines.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/listing_text.h"
@@ -67,17 +70,84 @@ void apply(const TempDir& dir, int i) {
   }
 }
 
-// Waits until something opens the directory (the listing has begun), then
-// changes the files in the given order, a little at a time.
-void change_while_listing(const TempDir& dir, const std::vector<int>& order, int watch,
-                          const std::atomic<bool>& finished) {
-  pollfd ready{watch, POLLIN, 0};
-  poll(&ready, 1, 10000);
-  for (const int i : order) {
-    if (finished) return;
-    apply(dir, i);
-    usleep(20);
+// The highest guide number in the IN_OPEN events waiting on the watch, or
+// `highest` when none came.
+int highest_opened(int watch, int highest) {
+  alignas(inotify_event) char buffer[65536];
+  ssize_t got = 0;
+  while ((got = read(watch, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      int i = -1;
+      if (event->len > 0 && std::sscanf(event->name, "G%4d.NG", &i) == 1) {
+        highest = std::max(highest, i);
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
   }
+  return highest;
+}
+
+// Runs the listing with its output on a pipe that this thread reads a little
+// at a time, so that the listing waits whenever the pipe is full. Before each
+// read, the next changes in `order` go to guides that the listing has not
+// opened yet (watched with inotify): the changes stay ahead of it.
+RunResult list_while_changing(const TempDir& dir, const std::vector<int>& order) {
+  RunResult result;
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(watch, 0);
+  EXPECT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_OPEN), 0);
+  int out_pipe[2];
+  int err_pipe[2];
+  EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(TOMESCAN_BINARY, TOMESCAN_BINARY, "*.NG", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  constexpr int changes_per_read = 8;
+  std::size_t next = 0;
+  int listed_up_to = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    listed_up_to = highest_opened(watch, listed_up_to);
+    for (int made = 0; made < changes_per_read && next < order.size(); ++next) {
+      if (order[next] > listed_up_to) {
+        apply(dir, order[next]);
+        ++made;
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd ready{out_pipe[0], POLLIN, 0};
+    if (poll(&ready, 1, 1000) == 0) continue;
+    char buffer[1024];
+    const ssize_t got = read(out_pipe[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    result.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(err_pipe[0], buffer, sizeof buffer)) > 0) {
+    result.err.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  close(watch);
+  return result;
 }
 
 struct FileLine {
@@ -106,7 +176,9 @@ std::string with_commas(std::uint64_t value) {
   return digits;
 }
 
-void check_listing(const RunResult& result) {
+// Checks the listing; `touched` counts the changed guides that it shows as an
+// error text or leaves out.
+void check_listing(const RunResult& result, int& touched) {
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
@@ -132,6 +204,7 @@ void check_listing(const RunResult& result) {
       ++good_files;
       good_bytes += line.size;
     } else {
+      ++touched;
       EXPECT_NE(change_of(i), Change::none);
       EXPECT_TRUE(line.title == "Error opening NG." ||
                   line.title == "Error reading header from Norton Guide." ||
@@ -143,6 +216,8 @@ void check_listing(const RunResult& result) {
     EXPECT_LE(seen[i], 1);
     if (change_of(i) == Change::none) {
       EXPECT_EQ(seen[i], 1);
+    } else if (seen[i] == 0) {
+      ++touched;
     }
   }
   EXPECT_EQ(lines.back(), "  " + with_commas(good_bytes) + " bytes in " +
@@ -169,18 +244,12 @@ TEST(HostileMutation, FilesChangingWhileTheyAreListed) {
           dir, guide_name(i),
           test_support::guide_bytes({.title = guide_title(i), .body_size = guide_size(i) - 378}));
     }
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_OPEN), 0);
-    std::atomic<bool> finished{false};
-    std::thread changer(change_while_listing, std::cref(dir), std::cref(c.indices), watch,
-                        std::cref(finished));
-    const RunResult result =
-        test_support::run_tomescan({"*.NG"}, {.cwd = dir.path(), .timeout_ms = 60000});
-    finished = true;
-    changer.join();
-    close(watch);
-    check_listing(result);
+    const RunResult result = list_while_changing(dir, c.indices);
+    int touched = 0;
+    check_listing(result, touched);
+    // The changes met the listing: hundreds of them when it keeps waiting
+    // for its reader, far more than any timing leaves to chance.
+    EXPECT_GE(touched, 100);
   }
 }
 

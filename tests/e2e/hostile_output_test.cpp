@@ -1,10 +1,13 @@
 // Output and keyboard that fight back: titles full of terminal controls, a
-// closed or full standard output, standard input closed or at its end during
-// /P, a signal during a pause, and terminals of 1 and of 200 rows. Every run
+// closed or full standard output, standard input closed, at its end or
+// non-blocking during /P, a pipe closed downstream of a pause, signals that
+// end or stop the program during a pause, and terminals of 1, 2 and 200 rows.
+// After each, the terminal's settings are those it started with. Every run
 // has a time limit, so a hang fails instead of stalling.
 
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,6 +47,16 @@ std::string without_carriage_returns(const std::string& text) {
   std::string out;
   for (const char c : text) {
     if (c != '\r') out += c;
+  }
+  return out;
+}
+
+// Text as a terminal shows it: every line end as a return and a line feed.
+std::string on_terminal(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
   }
   return out;
 }
@@ -160,11 +173,25 @@ TEST(HostileOutput, WritingStandardOutputFails) {
   }
 }
 
-// The whole output with a prompt line after every `page` lines but the last.
-std::string paged(const std::vector<std::string>& lines, std::size_t page) {
+// The lines of the listing of `dir` without /P.
+std::vector<std::string> plain_listing(const TempDir& dir) {
+  return e2e::lines_of(test_support::run_tomescan({}, {.cwd = dir.path()}).out);
+}
+
+// Whether a pause comes before line `i` (from 0): after the first page, then
+// after every further `page` lines.
+bool pause_before(std::size_t i, std::size_t first_page, std::size_t page) {
+  return i >= first_page && (i - first_page) % page == 0;
+}
+
+// The whole output with a prompt line before every line that follows a full
+// page; the first page may be longer than the others.
+std::string paged(const std::vector<std::string>& lines, std::size_t page,
+                  std::size_t first_page = 0) {
+  first_page = first_page == 0 ? page : first_page;
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0 && i % page == 0) text += std::string(prompt) + "\n";
+    if (pause_before(i, first_page, page)) text += std::string(prompt) + "\n";
     text += lines[i] + "\n";
   }
   return text;
@@ -229,12 +256,29 @@ void expect_same_settings(const termios& seen, const termios& want) {
   EXPECT_EQ(seen.c_cc[VTIME], want.c_cc[VTIME]);
 }
 
-TEST(HostileOutput, SignalDuringAPauseGivesTheTerminalBack) {
+// The terminal's settings now, compared with those of a fresh terminal.
+void expect_terminal_given_back(const PtySession& session, const termios& fresh) {
+  termios now{};
+  ASSERT_EQ(tcgetattr(session.master(), &now), 0);
+  expect_same_settings(now, fresh);
+}
+
+TEST(HostileOutput, SignalDuringAPauseGivesTheTerminalBackAndStillEndsTheRun) {
+  // Those that would write a core file write none.
+  const rlimit no_core{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
   TempDir dir;
   make_guides(dir, 10);
   const termios fresh = fresh_terminal_settings();
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  // Every signal whose default action ends the process; SIGSEGV, SIGBUS,
+  // SIGFPE and SIGILL as another process sends them.
+  const std::vector<int> signals = {
+      SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,  SIGUSR2,      SIGALRM,  SIGPIPE, SIGXCPU,
+      SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSYS,   SIGTRAP,      SIGPWR,   SIGIO,   SIGSTKFLT,
+      SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGRTMIN, SIGRTMIN + 7, SIGRTMAX,
+  };
+  for (const int signal_number : signals) {
+    SCOPED_TRACE(std::to_string(signal_number) + " " + strsignal(signal_number));
     PtySession session({TOMESCAN_BINARY, "/P"},
                        {.cwd = dir.path(), .rows = 5, .timeout_ms = time_limit_ms});
     ASSERT_TRUE(session.wait_for(prompt));
@@ -243,37 +287,175 @@ TEST(HostileOutput, SignalDuringAPauseGivesTheTerminalBack) {
     const RunResult result = session.finish(time_limit_ms);
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, signal_number);
-    termios after{};
-    ASSERT_EQ(tcgetattr(session.master(), &after), 0);
-    expect_same_settings(after, fresh);
+    expect_terminal_given_back(session, fresh);
   }
 }
 
-TEST(HostileOutput, TerminalsOfOneRowAndOfTwoHundredRows) {
-  // 2 banner lines, separator, heading, 245 files, totals: 250 lines.
+// Waits until the program pauses with the terminal raw (true) or `text`
+// appears in the output (false).
+bool wait_for_pause_mode_or(PtySession& session, const std::string& text) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    termios settings{};
+    if (tcgetattr(session.master(), &settings) == 0 &&
+        (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0) {
+      return true;
+    }
+    if (session.wait_for(text, 10)) return false;
+  }
+  return false;
+}
+
+TEST(HostileOutput, PipeClosedDownstreamOfAPauseGivesTheTerminalBack) {
+  // "tomescan /P | head -3" from a shell that leaves the terminal as the
+  // program left it. 60 lines: pauses before lines 25 and 49. The reader says
+  // when it has closed the pipe; by then the program has met the closed pipe
+  // at its first pause or waits there for a key, and meets it at the second.
   TempDir dir;
-  make_guides(dir, 245);
-  const RunResult plain = test_support::run_tomescan({}, {.cwd = dir.path()});
-  const std::vector<std::string> lines = e2e::lines_of(plain.out);
-  ASSERT_EQ(lines.size(), 250u);
+  make_guides(dir, 55);
+  const termios fresh = fresh_terminal_settings();
+  const std::string script =
+      "{ \"$0\" /P; echo \"status=$?\" >&2; } | { head -n 3; exec <&-; echo reader-gone; }";
+  PtySession session({"/bin/sh", "-c", script, TOMESCAN_BINARY},
+                     {.cwd = dir.path(), .timeout_ms = time_limit_ms});
+  ASSERT_TRUE(session.wait_for("reader-gone", time_limit_ms));
+  if (wait_for_pause_mode_or(session, "status=")) session.type("k");
+  const RunResult result = session.finish(time_limit_ms);
+  ASSERT_FALSE(result.timed_out);
+  // Ended by SIGPIPE, as any filter is.
+  EXPECT_NE(result.out.find("status=141"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find(prompt), std::string::npos);
+  expect_terminal_given_back(session, fresh);
+}
+
+// A listing of 10 lines, shown on 5 rows: pauses before lines 5 and 9.
+class HostilePause : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    make_guides(dir, 5);
+    lines = plain_listing(dir);
+    ASSERT_EQ(lines.size(), 10u);
+  }
+
+  TempDir dir;
+  std::vector<std::string> lines;
+  const termios fresh = fresh_terminal_settings();
+};
+
+TEST_F(HostilePause, StoppedAndContinued) {
+  // A shell with job control runs the listing as its foreground job, says
+  // when it stopped, and brings it back with fg once a line is typed.
+  const std::string script =
+      "set -m; \"$0\" /P; echo \"stopped=$?\"; read line; fg >/dev/null; echo \"status=$?\"";
+  for (const int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    PtySession session({"/bin/sh", "-c", script, TOMESCAN_BINARY},
+                       {.cwd = dir.path(), .rows = 5, .timeout_ms = time_limit_ms});
+    ASSERT_TRUE(session.wait_for(lines[3] + "\r\n" + prompt));
+    ASSERT_TRUE(wait_for_pause_mode(session));
+    const pid_t job = tcgetpgrp(session.master());
+    ASSERT_GT(job, 0);
+    ASSERT_EQ(kill(-job, signal_number), 0);
+    ASSERT_TRUE(session.wait_for("stopped=" + std::to_string(128 + signal_number)));
+    // Stopped, the terminal is the user's.
+    expect_terminal_given_back(session, fresh);
+    session.type("\n");
+    // In the foreground again, the same pause goes on with the terminal raw:
+    // one key ends it, the next pause waits for its own.
+    ASSERT_TRUE(wait_for_pause_mode(session));
+    session.type("a");
+    ASSERT_TRUE(session.wait_for(lines[7] + "\r\n" + prompt));
+    ASSERT_TRUE(wait_for_pause_mode(session));
+    session.type("b");
+    const RunResult result = session.finish(time_limit_ms);
+    ASSERT_FALSE(result.timed_out);
+    const std::string out = without_carriage_returns(result.out);
+    // The shell's lines, the echo of the line typed for it, then the line end
+    // that ends the pause.
+    const std::vector<std::string> first_page(lines.begin(), lines.begin() + 4);
+    const std::vector<std::string> after_it(lines.begin() + 4, lines.end());
+    EXPECT_EQ(out, paged(first_page, 4) + prompt +
+                       "stopped=" + std::to_string(128 + signal_number) + "\n\n\n" +
+                       paged(after_it, 4) + "status=0\n");
+    expect_terminal_given_back(session, fresh);
+  }
+}
+
+TEST_F(HostilePause, WaitsForAKeyOnATerminalLeftNonBlocking) {
+  PtySession session(
+      {TOMESCAN_BINARY, "/P"},
+      {.cwd = dir.path(), .rows = 5, .timeout_ms = time_limit_ms, .nonblocking = true});
+  for (const std::size_t end : {4u, 8u}) {
+    SCOPED_TRACE("pause before line " + std::to_string(end + 1));
+    ASSERT_TRUE(session.wait_for(lines[end - 1] + "\r\n" + prompt));
+    ASSERT_TRUE(wait_for_pause_mode(session));
+    // Without a key the pause goes on.
+    EXPECT_FALSE(session.wait_for(lines[end], 500));
+    session.type(" ");
+  }
+  const RunResult result = session.finish(time_limit_ms);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(without_carriage_returns(result.out), paged(lines, 4));
+  expect_terminal_given_back(session, fresh);
+}
+
+TEST(HostileOutput, NoPauseOnceWritingStandardOutputFailed) {
+  // 25 lines on 5 rows would pause six times; no key is typed.
+  TempDir dir;
+  make_guides(dir, 20);
+  const termios fresh = fresh_terminal_settings();
+  for (const char* redirect : {">/dev/full", ">&-"}) {
+    SCOPED_TRACE(redirect);
+    PtySession session(
+        {"/bin/sh", "-c", std::string("exec \"$0\" /P ") + redirect, TOMESCAN_BINARY},
+        {.cwd = dir.path(), .rows = 5, .timeout_ms = time_limit_ms});
+    const RunResult result = session.finish(time_limit_ms);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 1);
+    // Standard error, the terminal, has the message and nothing else.
+    EXPECT_EQ(result.out.find("tomescan: error writing standard output: "), 0u) << result.out;
+    EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << result.out;
+    expect_terminal_given_back(session, fresh);
+  }
+}
+
+TEST(HostileOutput, TerminalsOfOneTwoAndTwoHundredRows) {
   struct Case {
     int rows;
-    std::size_t page;  // a terminal of fewer than 2 rows counts as 25
+    int guides;              // 5 lines more with the banner, heading and totals
+    std::size_t first_page;  // the lines before the first prompt
+    std::size_t page;
   };
-  for (const Case c : {Case{1, 24}, Case{200, 199}}) {
+  const Case cases[] = {
+      // Fewer than 2 rows count as 25.
+      {1, 245, 24, 24},
+      // A page of 1 line: the two banner lines pass it, so the first pause
+      // comes right after them.
+      {2, 3, 2, 1},
+      {200, 245, 199, 199},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows");
+    TempDir dir;
+    make_guides(dir, c.guides);
+    const std::vector<std::string> lines = plain_listing(dir);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.guides) + 5);
     PtySession session({TOMESCAN_BINARY, "/P"},
                        {.cwd = dir.path(), .rows = c.rows, .timeout_ms = time_limit_ms});
-    for (std::size_t end = c.page; end < lines.size(); end += c.page) {
-      // The prompt stands right after the page's last line.
-      ASSERT_TRUE(session.wait_for(lines[end - 1] + "\r\n" + prompt)) << "pause after line " << end;
+    for (std::size_t end = c.first_page; end < lines.size(); end += c.page) {
+      // Everything up to this page's prompt, which stands right after the
+      // page's last line.
+      const std::vector<std::string> before(lines.begin(),
+                                            lines.begin() + static_cast<std::ptrdiff_t>(end));
+      ASSERT_TRUE(session.wait_for(on_terminal(paged(before, c.page, c.first_page)) + prompt))
+          << "pause before line " << end + 1;
       ASSERT_TRUE(wait_for_pause_mode(session));
       session.type(" ");
     }
     const RunResult result = session.finish(time_limit_ms);
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(without_carriage_returns(result.out), paged(lines, c.page));
+    EXPECT_EQ(without_carriage_returns(result.out), paged(lines, c.page, c.first_page));
   }
 }
 

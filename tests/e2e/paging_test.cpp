@@ -78,6 +78,9 @@ TEST(Paging, PromptBeforeTheLineAfterAFullPage) {
     const std::string expected =
         c.prompted ? join(lines, 0, 24) + prompt + "\n" + join(lines, 24, lines.size()) : plain.out;
     EXPECT_EQ(paged.out, expected);
+    if (!c.prompted) {
+      EXPECT_EQ(paged.out.find(prompt), std::string::npos);
+    }
     EXPECT_EQ(paged.exit_status, 0);
   }
 }

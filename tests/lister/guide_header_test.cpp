@@ -104,7 +104,19 @@ TEST(GuideHeaderFields, CreditLinesStandAtTheirOffsetsAndEndInTheirOwnBytes) {
     lister::credit_line(record, index, line);
     EXPECT_EQ(std::string(line), expected[index]);
   }
-  EXPECT_EQ(bytes[48], 'E');
+  // Where the code reads each line, laid out here by hand: from byte 48 of
+  // the file, one every 66 bytes.
+  std::string laid_out(sizeof record, '\0');
+  for (std::size_t index = 0; index < lister::credit_line_count; ++index) {
+    laid_out[48 + 66 * index] = static_cast<char>('1' + index);
+  }
+  std::memcpy(&record, laid_out.data(), sizeof record);
+  for (std::size_t index = 0; index < lister::credit_line_count; ++index) {
+    SCOPED_TRACE(index);
+    char line[lister::credit_line_size + 1];
+    lister::credit_line(record, index, line);
+    EXPECT_EQ(std::string(line), std::string(1, static_cast<char>('1' + index)));
+  }
 }
 
 TEST(GuideHeaderFields, SignatureIsNGOrEHExactly) {

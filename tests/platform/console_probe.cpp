@@ -10,9 +10,10 @@
 //   rest          reads what is left on standard input itself: "rest=" and it
 //   same          "same=yes" when standard input's terminal settings equal
 //                 those at start, else "same=no"
-//   ignore SIG    ignores SIG (INT, TERM, HUP or QUIT) from here on
-//   handlers      "handlers=" and one letter per INT, TERM, HUP, QUIT:
-//                 D default, I ignored, H a handler
+//   ignore N      ignores signal number N from here on
+//   handlers      "handlers=" and, for every signal whose action is not the
+//                 one at start, its number and a letter: D default,
+//                 I ignored, H a handler ("1:I,10:I")
 // The exit status is finish_output's.
 
 #include <signal.h>
@@ -53,19 +54,26 @@ std::string from_hex(std::string_view hex) {
   return bytes;
 }
 
-int signal_named(std::string_view name) {
-  if (name == "INT") return SIGINT;
-  if (name == "TERM") return SIGTERM;
-  if (name == "HUP") return SIGHUP;
-  return SIGQUIT;
-}
-
+// '-' for a signal whose action cannot be read (those the C library keeps).
 char handler_letter(int signal_number) {
   struct sigaction action {};
-  sigaction(signal_number, nullptr, &action);
+  if (sigaction(signal_number, nullptr, &action) != 0) return '-';
   if (action.sa_handler == SIG_DFL) return 'D';
   if (action.sa_handler == SIG_IGN) return 'I';
   return 'H';
+}
+
+char letters_at_start[NSIG];
+
+std::string changed_handlers() {
+  std::string changed;
+  for (int s = 1; s < NSIG; ++s) {
+    const char letter = handler_letter(s);
+    if (letter != letters_at_start[s]) {
+      changed += (changed.empty() ? "" : ",") + std::to_string(s) + ":" + letter;
+    }
+  }
+  return changed;
 }
 
 bool same_settings() {
@@ -95,6 +103,10 @@ int main(int argc, char** argv) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   started_on_terminal = tcgetattr(STDIN_FILENO, &settings_at_start) == 0;
+  // The console sets SIGPIPE to its default on first use: the actions at
+  // start are those after it.
+  platform::write_output("");
+  for (int s = 1; s < NSIG; ++s) letters_at_start[s] = handler_letter(s);
 
   const std::span<char*> args(argv + 1, static_cast<std::size_t>(argc - 1));
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -128,13 +140,10 @@ int main(int argc, char** argv) {
       write_text(same_settings() ? "same=yes" : "same=no");
       platform::write_line_end();
     } else if (step == "ignore") {
-      signal(signal_named(operand), SIG_IGN);
+      signal(std::atoi(operand), SIG_IGN);
       ++i;
     } else if (step == "handlers") {
-      const char letters[] = {handler_letter(SIGINT), handler_letter(SIGTERM),
-                              handler_letter(SIGHUP), handler_letter(SIGQUIT)};
-      write_text("handlers=");
-      write_text(std::string_view(letters, sizeof letters));
+      write_text("handlers=" + changed_handlers());
       platform::write_line_end();
     }
   }

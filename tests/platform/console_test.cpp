@@ -370,15 +370,59 @@ TEST(ReadKey, GivesTheSettingsBackWhenASignalEndsTheWait) {
 }
 
 TEST(ReadKey, LeavesAnIgnoredSignalIgnoredAndTheHandlersAsTheyWere) {
-  PtySession session(probe({"ignore", "HUP", "text", "3e", "key", "handlers"}));
+  // Ignored before the wait: an ending, a stopping and a real-time signal.
+  const int ignored[] = {SIGHUP, SIGUSR1, SIGTSTP, SIGRTMIN + 1};
+  std::vector<std::string> steps;
+  std::string expected_changes;
+  for (const int signal_number : ignored) {
+    steps.insert(steps.end(), {"ignore", std::to_string(signal_number)});
+    expected_changes +=
+        (expected_changes.empty() ? "" : ",") + std::to_string(signal_number) + ":I";
+  }
+  steps.insert(steps.end(), {"text", "3e", "key", "handlers"});
+  PtySession session(probe(steps));
   ASSERT_TRUE(session.wait_for(">"));
   ASSERT_TRUE(wait_for_key_wait(session.master()));
-  kill(session.pid(), SIGHUP);
+  for (const int signal_number : ignored) kill(session.pid(), signal_number);
   session.type("k");
   const RunResult result = session.finish();
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, ">key=107\r\nhandlers=DDID\r\n");
+  EXPECT_EQ(result.out, ">key=107\r\nhandlers=" + expected_changes + "\r\n");
+}
+
+TEST(ReadKey, GivesTheSettingsBackWhenThePromptMeetsAClosedPipe) {
+  struct Case {
+    const char* name;
+    bool block;  // SIGPIPE blocked: the write sees EPIPE instead
+  };
+  for (const Case c : {Case{"SIGPIPE", false}, Case{"SIGPIPE blocked", true}}) {
+    SCOPED_TRACE(c.name);
+    Terminal terminal(25);
+    int out_pipe[2];
+    ASSERT_EQ(pipe(out_pipe), 0);
+    close(out_pipe[0]);
+    const pid_t pid = spawn_probe({"text", "3e", "key"}, [&] {
+      setsid();
+      ioctl(terminal.slave, TIOCSCTTY, 0);
+      dup2(terminal.slave, 0);
+      dup2(out_pipe[1], 1);
+      if (c.block) {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        sigprocmask(SIG_BLOCK, &pipe_signal, nullptr);
+      }
+    });
+    close(out_pipe[1]);
+    const int status = wait_status(pid);
+    if (c.block) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGPIPE);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE);
+    }
+    EXPECT_TRUE(has_usual_settings(terminal.slave));
+  }
 }
 
 // --- read_key without a terminal ---

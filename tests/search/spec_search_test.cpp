@@ -252,13 +252,11 @@ TEST_F(SpecSearch, FailureOtherThanNoMoreFilesIsRecorded) {
   char name[platform::dos_name_size];
   search::spec_find_first("missing/*.NG", 0, name);
   EXPECT_EQ(search::last_dos_error.code, platform::dos_path_not_found);
-  if (platform::get_version().major >= 3) {
-    const platform::ExtendedError extended = platform::get_extended_error();
-    EXPECT_EQ(search::last_dos_error.code, extended.code);
-    EXPECT_EQ(search::last_dos_error.error_class, extended.error_class);
-    EXPECT_EQ(search::last_dos_error.action, extended.action);
-    EXPECT_EQ(search::last_dos_error.locus, extended.locus);
-  }
+  const platform::ExtendedError extended = platform::get_extended_error();
+  EXPECT_EQ(search::last_dos_error.code, extended.code);
+  EXPECT_EQ(search::last_dos_error.error_class, extended.error_class);
+  EXPECT_EQ(search::last_dos_error.action, extended.action);
+  EXPECT_EQ(search::last_dos_error.locus, extended.locus);
   EXPECT_STREQ(search::spec_find_first("*.NG", 0, name), "A.NG");
   EXPECT_EQ(search::last_dos_error.code, 0);
   search::spec_find_first("*.NG;missing/*.NG", 0, name);

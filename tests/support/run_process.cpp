@@ -182,6 +182,10 @@ PtySession::PtySession(const std::vector<std::string>& argv, const PtyOptions& o
     return;
   }
   if (pid == 0) {
+    if (options.nonblocking) {
+      // Standard input, output and error share the one open terminal.
+      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    }
     std::vector<std::string> env{"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
     env.insert(env.end(), options.env.begin(), options.env.end());
     exec_child(argv, options.cwd, env);

@@ -43,6 +43,7 @@ struct PtyOptions {
   int rows = 25;
   int columns = 80;
   int timeout_ms = 20000;
+  bool nonblocking = false;  // the terminal opened with O_NONBLOCK set
 };
 
 // A child running on the slave side of a pseudo-terminal whose master the

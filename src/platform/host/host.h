@@ -125,8 +125,11 @@ void describe_error(int error, std::span<char> out);
 // The rows of the process's terminal, or -1 when it has none.
 int terminal_rows();
 // Reads one key from standard input: from a terminal raw, without echo, its
-// settings given back after. `ready` is called once keys are read that way.
-// Returns the byte, or -1 at the end of input or on failure.
-int read_key(void (*ready)());
+// settings given back after, and before any signal ends or stops the process
+// during the wait; continued, the wait goes on raw. Input left non-blocking
+// is waited for. `ready` is called once keys are read that way; when it
+// returns false, no key is read. Returns the byte, or -1 at the end of input,
+// on failure, or when not ready.
+int read_key(bool (*ready)());
 
 }  // namespace platform::host

@@ -26,43 +26,118 @@ namespace {
 // just as quietly, with the status a shell gives a filter ended by SIGPIPE.
 constexpr int broken_pipe_status = 128 + SIGPIPE;
 
+// The key wait below: a run that ends at a closed pipe gives the terminal
+// back first.
+void give_terminal_back();
+
 // Standard output may have been left non-blocking by whoever opened it.
 void wait_until_writable() {
   pollfd out{STDOUT_FILENO, POLLOUT, 0};
   poll(&out, 1, -1);
 }
 
-// The terminal settings of standard input while a key is awaited, given back
-// by the handler when an ending signal comes during the wait.
-termios settings_before_wait;
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-using SignalActions = struct sigaction[std::size(ending_signals)];
+// --- The key wait on a terminal ---
+//
+// While a pause waits, the terminal reads keys raw. Every signal that would
+// end or stop the process gives the terminal back first: an ending one then
+// ends the process by its default action, so the exit status still tells; a
+// stopping one stops it for real, and once continued in the foreground the
+// terminal reads raw again and the wait goes on.
 
-void restore_terminal_and_end(int signal_number) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &settings_before_wait);
-  // The signal is blocked while its handler runs: raised again with its
-  // default action, it ends the process as soon as the handler returns.
-  static_cast<void>(signal(signal_number, SIG_DFL));
+termios settings_before_wait;
+termios settings_for_key;
+// Read by the signal handlers: whether the terminal reads raw now, and
+// whether a key is still awaited.
+volatile sig_atomic_t terminal_raw = 0;
+volatile sig_atomic_t awaiting_key = 0;
+
+void give_terminal_back() {
+  if (terminal_raw != 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &settings_before_wait);
+    terminal_raw = 0;
+  }
+}
+
+// A process in the background leaves the terminal to the foreground; its
+// read stops it (SIGTTIN) until it is brought back.
+void take_terminal() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  if (foreground == -1 || foreground == getpgrp()) {
+    terminal_raw = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &settings_for_key);
+  }
+}
+
+bool is_stop_signal(int signal_number) {
+  return signal_number == SIGTSTP || signal_number == SIGTTIN || signal_number == SIGTTOU;
+}
+
+// Signals whose default action neither ends nor stops the process, and those
+// that cannot be caught.
+bool is_left_alone(int signal_number) {
+  constexpr int left_alone[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGURG, SIGWINCH};
+  return std::ranges::find(left_alone, signal_number) != std::end(left_alone);
+}
+
+void set_action(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // No other signal interrupts the handler; no SA_RESTART, so a wait sees EINTR.
+  sigfillset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+void end_by_signal(int signal_number) {
+  give_terminal_back();
+  set_action(signal_number, SIG_DFL);
+  // Blocked while this handler runs, the signal ends the process on return.
   static_cast<void>(raise(signal_number));
 }
 
+void stop_by_signal(int signal_number) {
+  give_terminal_back();
+  set_action(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  static_cast<void>(raise(signal_number));
+  // Continued.
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  set_action(signal_number, stop_by_signal);
+  if (awaiting_key != 0) {
+    take_terminal();
+  }
+}
+
+// The actions in place before the wait, by signal number.
+struct sigaction actions_before_wait[NSIG];
+bool caught[NSIG];
+
 // A signal that the process was started to ignore stays ignored.
-void catch_ending_signals(SignalActions& previous) {
-  struct sigaction action {};
-  action.sa_handler = restore_terminal_and_end;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-    sigaction(ending_signals[i], nullptr, &previous[i]);
-    if (previous[i].sa_handler != SIG_IGN) {
-      sigaction(ending_signals[i], &action, nullptr);
+void catch_signals() {
+  for (int s = 1; s < NSIG; ++s) {
+    caught[s] = !is_left_alone(s) && sigaction(s, nullptr, &actions_before_wait[s]) == 0 &&
+                actions_before_wait[s].sa_handler != SIG_IGN;
+    if (caught[s]) {
+      set_action(s, is_stop_signal(s) ? stop_by_signal : end_by_signal);
     }
   }
 }
 
-void release_ending_signals(const SignalActions& previous) {
-  for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-    sigaction(ending_signals[i], &previous[i], nullptr);
+void release_signals() {
+  for (int s = 1; s < NSIG; ++s) {
+    if (caught[s]) {
+      sigaction(s, &actions_before_wait[s], nullptr);
+    }
   }
+}
+
+// Waits for input on a descriptor left non-blocking by whoever opened it:
+// "try again" is no end of input.
+void wait_until_readable() {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  poll(&in, 1, -1);
 }
 
 int read_one_byte() {
@@ -75,27 +150,31 @@ int read_one_byte() {
     if (got < 0 && errno == EINTR) {
       continue;
     }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_until_readable();
+      continue;
+    }
     return -1;
   }
 }
 
 // One byte straight from the keyboard: no line editing, no echo; Ctrl-C,
 // Ctrl-\ and Ctrl-Z, and Ctrl-S and Ctrl-Q, are keys like any other.
-int read_terminal_key(void (*ready)()) {
-  SignalActions previous;
-  catch_ending_signals(previous);
-  termios raw = settings_before_wait;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+int read_terminal_key(bool (*ready)()) {
+  settings_for_key = settings_before_wait;
+  settings_for_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  settings_for_key.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  settings_for_key.c_cc[VMIN] = 1;
+  settings_for_key.c_cc[VTIME] = 0;
+  catch_signals();
+  awaiting_key = 1;
+  take_terminal();
   // The prompt shows only once keys are read raw, so that no key pressed on
   // seeing it is echoed or held for a line end.
-  ready();
-  const int key = read_one_byte();
-  tcsetattr(STDIN_FILENO, TCSANOW, &settings_before_wait);
-  release_ending_signals(previous);
+  const int key = ready() ? read_one_byte() : -1;
+  awaiting_key = 0;
+  give_terminal_back();
+  release_signals();
   return key;
 }
 
@@ -138,6 +217,7 @@ int write_output(const char* data, std::size_t size) {
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       wait_until_writable();
     } else if (written < 0 && errno == EPIPE) {
+      give_terminal_back();
       _exit(broken_pipe_status);
     } else {
       return written < 0 ? errno : EIO;
@@ -171,10 +251,9 @@ int terminal_rows() {
   return rows;
 }
 
-int read_key(void (*ready)()) {
+int read_key(bool (*ready)()) {
   if (tcgetattr(STDIN_FILENO, &settings_before_wait) != 0) {
-    ready();
-    return read_one_byte();
+    return ready() ? read_one_byte() : -1;
   }
   return read_terminal_key(ready);
 }
