@@ -16,7 +16,6 @@
 #include "lister/command_line.h"
 #include "lister/paged_output.h"
 #include "platform/console.h"
-#include "platform/library.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/library.h"
+#include "platform/text_library.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "lister/guide_listing.h"
 #include "lister/paged_output.h"
 #include "platform/console.h"
-#include "platform/library.h"
 
 namespace {
 

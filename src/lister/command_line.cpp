@@ -5,7 +5,7 @@
 
 #include "lister/paged_output.h"
 #include "platform/ascii.h"
-#include "platform/library.h"
+#include "platform/files.h"
 #include "search/found_path.h"
 
 namespace lister {

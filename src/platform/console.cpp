@@ -7,7 +7,6 @@
 
 #include "platform/glyphs.h"
 #include "platform/host/host.h"
-#include "platform/library.h"
 
 namespace platform {
 namespace {

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "platform/directory_index.h"
+#include "platform/index_cache.h"
+#include "platform/path_resolution.h"
 #include "platform/wildcard.h"
 
 namespace platform {
@@ -36,11 +38,13 @@ constexpr std::uint8_t action_reenter_input = 3;
 constexpr std::uint8_t locus_unknown = 1;
 constexpr std::uint8_t locus_block_device = 2;
 
-// A running search: which directory it reads, and the index it read.
+// A running search: which directory it reads, and the index it read, with
+// the token that says whether that index still stands as it was read.
 struct SearchContext {
   std::uint32_t serial;  // the generation its find first started; 0: free
   HostPath directory;
   IndexRef index;
+  Token made;
 };
 
 struct Continuation {
@@ -116,15 +120,15 @@ void write_record(FindRecord& record, const Continuation& next, std::string_view
 }
 
 // Offers the next entry from the continuation's position on.
-std::uint16_t continue_search(IndexRef ref, Continuation& next, FindRecord& record) {
-  const std::uint32_t length = search_length(ref);
+std::uint16_t continue_search(DirectoryIndex& index, Continuation& next, FindRecord& record) {
+  const std::uint32_t length = search_length(index);
   for (std::uint32_t position = next.position; position < length; ++position) {
-    if (!matches_laid_out(next.pattern, search_name(ref, position))) continue;
-    const std::uint32_t id = search_entry(ref, position);
+    if (!matches_laid_out(next.pattern, search_name(index, position))) continue;
+    const std::uint32_t id = search_entry(index, position);
     EntryInfo info{};
-    if (!entry_info(ref, id, info) || !offered(info.attribute, next.attribute)) continue;
+    if (!entry_info(index, id, info) || !offered(info.attribute, next.attribute)) continue;
     next.position = position + 1;
-    write_record(record, next, entry_dos_name(ref, id), info);
+    write_record(record, next, entry_dos_name(index, id), info);
     return dos_ok;
   }
   return dos_no_more_files;
@@ -132,17 +136,18 @@ std::uint16_t continue_search(IndexRef ref, Continuation& next, FindRecord& reco
 
 // A name without wildcards that no DOS name matches may be a host name; that
 // entry is then the search's only match.
-std::uint16_t find_by_host_name(IndexRef ref, std::string_view name, std::uint8_t attribute,
-                                FindRecord& record) {
+std::uint16_t find_by_host_name(DirectoryIndex& index, std::string_view name,
+                                std::uint8_t attribute, FindRecord& record) {
   std::uint32_t id = 0;
   EntryInfo info{};
-  if (has_wildcards(name) || !find_host_name(ref, name, id) || !entry_info(ref, id, info) ||
-      !offered(info.attribute, attribute) || entry_dos_name(ref, id).empty()) {
+  if (has_wildcards(name) || !find_entry(index, name, LookupFrom::host_name, id) ||
+      !entry_info(index, id, info) || !offered(info.attribute, attribute) ||
+      entry_dos_name(index, id).empty()) {
     return dos_no_more_files;
   }
   Continuation ended{};
   ended.context = no_context;
-  write_record(record, ended, entry_dos_name(ref, id), info);
+  write_record(record, ended, entry_dos_name(index, id), info);
   return dos_ok;
 }
 
@@ -163,10 +168,12 @@ std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uin
   if (code != dos_ok) return code;
   keep_searched_directory(path, context.directory);
   context.serial = serial;
+  context.made = index_token();
   next.attribute = attribute;
   next.serial = serial;
-  if (continue_search(context.index, next, record) == dos_ok) return dos_ok;
-  return find_by_host_name(context.index, path.name, attribute, record);
+  DirectoryIndex& index = index_in(context.index);
+  if (continue_search(index, next, record) == dos_ok) return dos_ok;
+  return find_by_host_name(index, path.name, attribute, record);
 }
 
 std::uint16_t resume_search(FindRecord& record) {
@@ -175,13 +182,14 @@ std::uint16_t resume_search(FindRecord& record) {
   const SearchContext& context = contexts[next.context];
   if (context.serial != next.serial) return dos_no_more_files;
   IndexRef ref = context.index;
-  if (!index_still_built(ref)) {
-    // The directory was read again since: go on after the name last found.
+  if (!still_current(context.made)) {
+    // The directory may have been read again since: its index as it stands
+    // now, checked once per generation, goes on after the name last found.
     if (open_index(context.directory, ref) != dos_ok) return dos_no_more_files;
     const char* name_end = std::find(record.name, record.name + sizeof record.name, '\0');
-    next.position = search_position_after(ref, std::string_view(record.name, name_end));
+    next.position = search_position_after(index_in(ref), std::string_view(record.name, name_end));
   }
-  return continue_search(ref, next, record);
+  return continue_search(index_in(ref), next, record);
 }
 
 }  // namespace

@@ -3,10 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/directory_index.h"
 #include "platform/dos_services.h"
 #include "platform/host/host.h"
-#include "platform/library.h"
+#include "platform/path_resolution.h"
 #include "platform/wildcard.h"
 
 namespace platform {

@@ -1,7 +1,8 @@
+#include "platform/text_library.h"
+
 #include <cstring>
 
 #include "platform/ascii.h"
-#include "platform/library.h"
 
 namespace platform {
 namespace {

@@ -29,7 +29,6 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/library.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "platform/dos_services.h"
-#include "platform/library.h"
 #include "support/dos_paths.h"
 #include "support/in_child.h"
 #include "support/temp_dir.h"

@@ -21,7 +21,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/dos_time.h"
-#include "platform/library.h"
+#include "platform/files.h"
 #include "support/dos_paths.h"
 #include "support/in_child.h"
 #include "support/temp_dir.h"

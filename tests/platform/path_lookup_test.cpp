@@ -15,7 +15,6 @@
 
 #include "platform/dos_services.h"
 #include "platform/files.h"
-#include "platform/library.h"
 #include "platform/limits.h"
 #include "support/dos_paths.h"
 #include "support/in_child.h"

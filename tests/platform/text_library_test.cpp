@@ -1,3 +1,5 @@
+#include "platform/text_library.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/library.h"
 
 namespace {
 

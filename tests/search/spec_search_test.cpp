@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/library.h"
 #include "search/found_path.h"
 #include "support/temp_dir.h"
 

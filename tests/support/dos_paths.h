@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dos_services.h"
+#include "platform/index_cache.h"
 
 namespace test_support {
 
@@ -13,10 +13,10 @@ inline std::string dos(const std::string& host_path) {
   return "C:" + host_path;
 }
 
-// Every find first starts a generation, in which each kept directory index
-// is checked against its directory again.
+// A new generation, in which each kept directory index is checked against
+// its directory again, as after a find first.
 inline void start_generation() {
-  platform::find_first("*.*", 0);
+  platform::start_generation();
 }
 
 }  // namespace test_support

@@ -1,24 +1,12 @@
 #pragma once
 
-// The six library operations the system takes from its platform.
+// The text operations of the function library: blanks, decimal numbers and
+// thousands separators.
 
 #include <cstdint>
 #include <span>
 
 namespace platform {
-
-// True when the text, leading blanks skipped and cut at its first blank, names
-// a directory the user may enter. Changes no current directory.
-bool is_directory(const char* text);
-
-// The display's last text row, counted from 0: the terminal's rows less one,
-// 24 when there is no terminal or it reports fewer than 2 rows. Worked out on
-// the first call and kept.
-std::int16_t screen_last_row();
-
-// The size in bytes of the regular file at the DOS path, or -1 when it cannot
-// be opened. The file is opened for reading only and closed again.
-std::int64_t file_size(const char* dos_path);
 
 // Moves the text after its leading blanks (0x20; tabs stay) to the front. A
 // buffer without a zero byte is taken whole.

@@ -1,6 +1,7 @@
 #pragma once
 
-// Reading files named by DOS paths, as raw bytes.
+// Files and directories named by DOS paths: reading files as raw bytes, a
+// file's size, and whether a directory may be entered.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,5 +21,13 @@ FileHandle open_file(const char* dos_path);
 long read_file(FileHandle file, void* buffer, std::size_t count);
 
 void close_file(FileHandle file);
+
+// The size in bytes of the regular file at the DOS path, or -1 when it cannot
+// be opened. The file is opened for reading only and closed again.
+std::int64_t file_size(const char* dos_path);
+
+// True when the text, leading blanks skipped and cut at its first blank, names
+// a directory the user may enter. Changes no current directory.
+bool is_directory(const char* text);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 // The console: buffered standard output and the one-key read of a pause.
 
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -24,6 +25,11 @@ void flush_output();
 // -1 when standard input is at its end or fails, and at once, reading
 // nothing, once writing standard output has failed.
 int read_key();
+
+// The display's last text row, counted from 0: the terminal's rows less one,
+// 24 when there is no terminal or it reports fewer than 2 rows. Worked out on
+// the first call and kept.
+std::int16_t screen_last_row();
 
 // Flushes output at the end of the run. Returns 0, or 1 when writing standard
 // output failed, after one line on standard error naming the failure.

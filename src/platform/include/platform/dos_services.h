@@ -70,4 +70,7 @@ struct ExtendedError {
 // The last failure of a DOS service of this layer.
 ExtendedError get_extended_error();
 
+// Keeps the failure of an operation of this layer for get_extended_error.
+void note_dos_error(std::uint16_t code);
+
 }  // namespace platform

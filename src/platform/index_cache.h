@@ -1,0 +1,63 @@
+#pragma once
+
+// Internal to the platform: the indexes of a few recently used directories,
+// and the one rule by which anything kept is known to be still current.
+//
+// A generation starts with every find first. Everything kept carries the
+// token it was made under and is used only while that token is current: in
+// the generation it was made in and, when it rests on indexes, while no index
+// was built since. An index in its slot is checked against its directory once
+// per generation, at its first use: an unchanged directory keeps its names
+// and forgets its entries' facts; a changed one, or one changed too shortly
+// before it was read to tell, is read again. A lookup that misses may read
+// its directory again once per generation.
+
+#include <cstdint>
+
+#include "platform/directory_index.h"
+#include "platform/host/host.h"
+
+namespace platform {
+
+struct Token {
+  std::uint32_t generation;  // 0: nothing is kept
+  std::uint32_t builds;      // the latest index build when made; 0: rests on no index
+};
+
+// Starts a new generation and returns its number (never 0).
+std::uint32_t start_generation();
+
+// A token that rests on the running generation alone.
+Token generation_token();
+// A token that rests also on every index as it is now built.
+Token index_token();
+bool still_current(Token token);
+
+// Host time stamps are coarse: a directory whose stamp lies within the window
+// before the time it was read may have changed again since without a new
+// stamp.
+constexpr bool changed_recently(const host::ChangeStamp& stamp, std::int64_t read_at_ns,
+                                std::int64_t window_ns) {
+  const std::int64_t settled = read_at_ns - window_ns;
+  return stamp.modified_ns >= settled || stamp.changed_ns >= settled;
+}
+
+// A kept index, the same while the slot holds the same build.
+struct IndexRef {
+  std::uint8_t slot;
+  std::uint32_t build;
+};
+
+// The index of the directory at the host path: kept, checked, or read now.
+// dos_access_denied when the directory cannot be read, dos_path_not_found
+// when it is not a directory.
+std::uint16_t open_index(const HostPath& directory, IndexRef& out);
+
+DirectoryIndex& index_in(IndexRef ref);
+
+// After a lookup in the index missed, reads its directory again for an entry
+// that came after it was read; once per generation. False when it was read
+// again already in this generation, or cannot be read now.
+bool read_again_after_miss(IndexRef& ref);
+
+}  // namespace platform

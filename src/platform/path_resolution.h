@@ -1,0 +1,46 @@
+#pragma once
+
+// Internal to the platform: DOS paths resolved to host paths, component by
+// component through the directory indexes. What was resolved is kept while
+// it is still current (see index_cache.h), so that a listing, which resolves
+// the same directory for every file and takes each file's path twice, costs
+// no lookup more than the first.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/host/host.h"
+
+namespace platform {
+
+// A DOS path taken apart: its drive, where it starts, the directory
+// components before its last separator, and the last component (empty after
+// a trailing separator or for a bare drive).
+struct DosPath {
+  char drive;  // upper case; the current drive when the path names none
+  bool rooted;
+  std::string_view prefix;  // the text up to and including the last separator
+  std::string_view directory;
+  std::string_view name;
+};
+
+// Splits the text; dos_path_not_found for a drive that does not exist.
+std::uint16_t split_dos_path(const char* text, DosPath& out);
+
+// The host path of the directory that the path's directory part names.
+std::uint16_t resolve_directory(const DosPath& path, HostPath& out);
+
+// Keeps, for the generation, the directory that a search resolved its pattern
+// to. A path whose directory part names the same components without regard
+// to case resolves to it: the system builds the paths of the entries found
+// from the pattern upper-cased, and on a case-sensitive host that text may
+// resolve elsewhere (a long name beside one that differs only in case, a
+// directory that cannot be read and so is looked up by its exact name).
+void keep_searched_directory(const DosPath& pattern, const HostPath& host);
+
+// The host path of what the whole DOS path text names, with what is known of
+// it; the directory itself when the path's name is empty. dos_file_not_found
+// when only the last component is missing.
+std::uint16_t resolve_path(const char* text, HostPath& out, EntryInfo& info);
+
+}  // namespace platform
