@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/ascii.h"
 #include "platform/dos_services.h"
 #include "platform/host_path.h"
 
@@ -29,10 +30,6 @@ bool operator<(const DosKey& a, const DosKey& b) {
 
 bool operator==(const DosKey& a, const DosKey& b) {
   return a.high == b.high && a.low == b.low;
-}
-
-char upper_ascii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // The first eight bytes of the text, zero-padded, as a big-endian number:
@@ -150,7 +147,7 @@ void take_given(DirectoryIndex& index, const std::vector<GivenInfo>& given) {
 bool find_dos_name(const DirectoryIndex& index, std::string_view name, std::uint32_t& id) {
   if (name.size() >= dos_name_size) return false;
   char upper[dos_name_size];
-  std::transform(name.begin(), name.end(), upper, upper_ascii);
+  std::transform(name.begin(), name.end(), upper, ascii_upper);
   const DosKey wanted = dos_key(std::string_view(upper, name.size()));
   const auto found =
       std::lower_bound(index.by_dos.begin(), index.by_dos.end(), wanted,
@@ -264,8 +261,8 @@ std::uint32_t search_position_after(const DirectoryIndex& index, std::string_vie
 int compare_folded(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const auto fa = static_cast<unsigned char>(upper_ascii(a[i]));
-    const auto fb = static_cast<unsigned char>(upper_ascii(b[i]));
+    const auto fa = static_cast<unsigned char>(ascii_upper(a[i]));
+    const auto fb = static_cast<unsigned char>(ascii_upper(b[i]));
     if (fa != fb) return fa < fb ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

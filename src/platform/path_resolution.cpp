@@ -1,5 +1,6 @@
 #include "platform/path_resolution.h"
 
+#include "platform/ascii.h"
 #include "platform/directory_index.h"
 #include "platform/dos_services.h"
 #include "platform/host_path.h"
@@ -40,24 +41,12 @@ Resolution searched;
 char searched_drive = 0;
 bool searched_rooted = false;
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
-bool is_dot_name(std::string_view name) {
-  return name == "." || name == "..";
-}
-
-char upper_ascii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The next component of the text, separators before it skipped; empty at the end.
 std::string_view next_component(std::string_view& rest) {
   std::size_t start = 0;
-  while (start < rest.size() && is_separator(rest[start])) ++start;
+  while (start < rest.size() && is_path_separator(rest[start])) ++start;
   std::size_t end = start;
-  while (end < rest.size() && !is_separator(rest[end])) ++end;
+  while (end < rest.size() && !is_path_separator(rest[end])) ++end;
   const std::string_view component = rest.substr(start, end - start);
   rest.remove_prefix(end);
   return component;
@@ -170,15 +159,15 @@ std::uint16_t split_dos_path(const char* text, DosPath& out) {
   const std::string_view whole(text);
   std::size_t start = 0;
   out.drive = host::current_drive();
-  if (whole.size() >= 2 && whole[1] == ':' && upper_ascii(whole[0]) >= 'A' &&
-      upper_ascii(whole[0]) <= 'Z') {
-    out.drive = upper_ascii(whole[0]);
+  if (whole.size() >= 2 && whole[1] == ':' && ascii_upper(whole[0]) >= 'A' &&
+      ascii_upper(whole[0]) <= 'Z') {
+    out.drive = ascii_upper(whole[0]);
     if (!host::drive_exists(out.drive)) return dos_path_not_found;
     start = 2;
   }
   std::size_t name_start = whole.size();
-  while (name_start > start && !is_separator(whole[name_start - 1])) --name_start;
-  out.rooted = start < whole.size() && is_separator(whole[start]);
+  while (name_start > start && !is_path_separator(whole[name_start - 1])) --name_start;
+  out.rooted = start < whole.size() && is_path_separator(whole[start]);
   out.prefix = whole.substr(0, name_start);
   out.directory =
       name_start > start ? whole.substr(start, name_start - 1 - start) : std::string_view();

@@ -11,6 +11,7 @@
 #include <climits>
 #include <ctime>
 
+#include "platform/ascii.h"
 #include "platform/dos_services.h"
 #include "platform/host/host.h"
 
@@ -52,7 +53,7 @@ ChangeStamp stamp_of(const struct stat& st) {
 
 // A name that starts with a dot is hidden, as a host listing hides it.
 bool is_hidden_name(std::string_view name) {
-  return !name.empty() && name[0] == '.' && name != "." && name != "..";
+  return !name.empty() && name[0] == '.' && !is_dot_name(name);
 }
 
 DosStamp dos_stamp_of(const timespec& mtime) {
