@@ -30,14 +30,14 @@ else
 fi
 cmake --build "$build" --target "${targets[@]}"
 
-# A target under the sanitizers needs a few hundred MiB; below 512 MiB each,
+# A target under the sanitizers grows to some 500 MiB; below 1 GiB each,
 # fewer run at once. Above 2 GiB an input is taken for a leak.
 jobs=${FUZZ_JOBS:-$(nproc)}
 [ "$jobs" -le "${#targets[@]}" ] || jobs=${#targets[@]}
 available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
 usable_mb=$((available_mb * 3 / 4))
-if [ $((usable_mb / jobs)) -lt 512 ]; then
-  jobs=$((usable_mb / 512))
+if [ $((usable_mb / jobs)) -lt 1024 ]; then
+  jobs=$((usable_mb / 1024))
   [ "$jobs" -ge 1 ] || jobs=1
 fi
 rss_limit_mb=$((usable_mb / jobs))
