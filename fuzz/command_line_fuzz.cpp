@@ -16,6 +16,7 @@
 #include "lister/command_line.h"
 #include "lister/paged_output.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace {
 
