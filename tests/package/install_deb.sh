@@ -37,7 +37,8 @@ same_output "the files of the package" "$(printf '%s\n' ./usr/bin/tomescan \
   $doc/changelog.gz $doc/copyright ./usr/share/man/man1/tomescan.1.gz)" "$unpacked"
 
 command -v readelf >/dev/null || { echo "SKIP: readelf is not installed"; exit 77; }
-readelf -S "$root/usr/bin/tomescan" | grep -q '\.symtab' && fail "the packaged binary is not stripped"
+[[ "$(readelf -S "$root/usr/bin/tomescan")" != *.symtab* ]] ||
+  fail "the packaged binary is not stripped"
 
 # Compressed without a name or a time stamp (gzip -n), so the same sources
 # give the same package.

@@ -27,6 +27,7 @@ prefix=$scratch/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 
-readelf -S "$prefix/bin/tomescan" | grep -q '\.symtab' && fail "the installed binary is not stripped"
+[[ "$(readelf -S "$prefix/bin/tomescan")" != *.symtab* ]] ||
+  fail "the installed binary is not stripped"
 check_installed_binary "$prefix/bin/tomescan" "$reference" "$source_dir" "$scratch"
 echo "release_preset: ok"
