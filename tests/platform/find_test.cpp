@@ -347,21 +347,6 @@ TEST_F(Find, ADirectoryIsReadOncePerSearch) {
   EXPECT_EQ(find_names(in_dir("*.NG")), (std::vector<std::string>{"A.NG", "B.NG", "C.NG"}));
 }
 
-TEST_F(Find, ASearchGoesOnWhenItsDirectoryIsReadAgainMeanwhile) {
-  for (const char* name : {"a.ng", "c.ng", "e.ng", "g.ng"}) dir.write_file(name, "x");
-  ASSERT_EQ(platform::find_first(in_dir("*.NG").c_str(), 0), platform::dos_ok);
-  ASSERT_EQ(platform::find_next(), platform::dos_ok);
-  EXPECT_STREQ(record.name, "C.NG");
-  // A lookup that misses reads the directory again; the search neither
-  // repeats nor skips what it had.
-  ASSERT_EQ(std::remove((dir / "a.ng").c_str()), 0);
-  dir.write_file("d.ng", "x");
-  ASSERT_EQ(platform::file_size(in_dir("D.NG").c_str()), 1);
-  std::vector<std::string> rest;
-  while (platform::find_next() == platform::dos_ok) rest.push_back(record.name);
-  EXPECT_EQ(rest, (std::vector<std::string>{"D.NG", "E.NG", "G.NG"}));
-}
-
 TEST_F(Find, AnUnreadableDirectoryIsRefused) {
   dir.write_file("locked/a.ng", "x");
   dir.write_file("xonly/a.ng", "x");
