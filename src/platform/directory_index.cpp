@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_services.h"
 #include "platform/host_path.h"
+#include "platform/read_ahead.h"
 
 namespace platform {
 namespace {
@@ -206,6 +207,7 @@ std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory) {
 }
 
 void release_index(DirectoryIndex& index) {
+  read_ahead::forget_index(index);
   host::close_directory(index.open);
 }
 
@@ -221,7 +223,7 @@ bool find_entry(DirectoryIndex& index, std::string_view name, LookupFrom from, s
 bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   FactsState& state = index.states[id];
   if (state == FactsState::unknown) {
-    const bool present = host::entry_info(index.open, index.host_names[id].data(), index.infos[id]);
+    const bool present = read_ahead::entry_info(index, id, index.infos[id]);
     state = present ? FactsState::present : FactsState::gone;
   }
   if (state != FactsState::present) return false;

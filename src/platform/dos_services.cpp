@@ -7,6 +7,7 @@
 #include "platform/directory_index.h"
 #include "platform/index_cache.h"
 #include "platform/path_resolution.h"
+#include "platform/read_ahead.h"
 #include "platform/wildcard.h"
 
 namespace platform {
@@ -25,8 +26,6 @@ static_assert(sizeof(CompiledPattern::fields) == data_attribute - data_pattern);
 
 constexpr std::size_t context_count = 8;
 constexpr std::uint8_t no_context = 0xFF;
-// Entries that a search offers only when its attribute asks for them.
-constexpr std::uint8_t offered_on_request = attr_hidden | attr_system | attr_directory;
 constexpr std::uint32_t size_field_max = 0xFFFFFFFF;
 
 // DOS extended error classes, suggested actions and loci.
@@ -103,10 +102,6 @@ bool has_control_byte(const char* text) {
   return false;
 }
 
-bool offered(std::uint8_t entry_attribute, std::uint8_t request) {
-  return (entry_attribute & offered_on_request & ~request) == 0;
-}
-
 void write_record(FindRecord& record, const Continuation& next, std::string_view name,
                   const EntryInfo& info) {
   FindRecord out{};
@@ -121,6 +116,7 @@ void write_record(FindRecord& record, const Continuation& next, std::string_view
 
 // Offers the next entry from the continuation's position on.
 std::uint16_t continue_search(DirectoryIndex& index, Continuation& next, FindRecord& record) {
+  read_ahead::follow(index, next.pattern, next.attribute, next.position);
   const std::uint32_t length = search_length(index);
   for (std::uint32_t position = next.position; position < length; ++position) {
     if (!matches_laid_out(next.pattern, search_name(index, position))) continue;
@@ -193,6 +189,12 @@ std::uint16_t resume_search(FindRecord& record) {
 }
 
 }  // namespace
+
+bool offered(std::uint8_t entry_attribute, std::uint8_t request) {
+  // Entries that a search offers only when its attribute asks for them.
+  constexpr std::uint8_t offered_on_request = attr_hidden | attr_system | attr_directory;
+  return (entry_attribute & offered_on_request & ~request) == 0;
+}
 
 FindRecord* get_transfer_area() {
   return transfer_area;

@@ -1,25 +1,112 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "platform/dos_services.h"
 #include "platform/host/host.h"
 #include "platform/path_resolution.h"
+#include "platform/read_ahead.h"
 #include "platform/wildcard.h"
 
 namespace platform {
 namespace {
 
-// Opens the regular file that the DOS path names, without blocking and
-// without opening anything the index already knows to be something else.
-FileHandle open_regular(const char* dos_path, std::uint64_t& size) {
-  HostPath host;  // 4 KiB, filled by resolve_path: not cleared first
+// Files served from what was read ahead: the listing holds one at a time.
+// Their handles are numbered down from below no_file, since a host's handles
+// are never negative (a descriptor, a handle from the file system).
+constexpr std::size_t served_count = 4;
+
+// The first bytes of a file as read ahead, the host file opened only if a
+// read goes past them.
+struct ServedFile {
+  bool in_use;
+  FileHandle host;  // no_file until a read goes past `fetched`
+  std::uint64_t offset;
+  HostPath path;
+  read_ahead::FetchedFile fetched;
+};
+
+ServedFile served_files[served_count];
+
+FileHandle served_handle(std::size_t index) {
+  return no_file - 1 - static_cast<FileHandle>(index);
+}
+
+ServedFile* served_file(FileHandle handle) {
+  if (handle >= no_file) return nullptr;
+  const auto index = static_cast<std::size_t>(no_file - 1 - handle);
+  if (index >= served_count || !served_files[index].in_use) return nullptr;
+  return &served_files[index];
+}
+
+ServedFile* free_served_file() {
+  for (ServedFile& file : served_files) {
+    if (!file.in_use) return &file;
+  }
+  return nullptr;
+}
+
+// The host path of the regular file that the DOS path names, refusing what
+// the index already knows to be something else.
+std::uint16_t resolve_regular(const char* dos_path, HostPath& host) {
   EntryInfo info{};
   std::uint16_t code =
       dos_path != nullptr ? resolve_path(dos_path, host, info) : dos_file_not_found;
   if (code == dos_ok && (info.attribute & attr_archive) == 0) code = dos_access_denied;
+  return code;
+}
+
+// A read that goes past the bytes read ahead: the host file takes over at
+// the same offset.
+bool continue_on_host(ServedFile& file) {
+  std::uint64_t size = 0;
+  if (host::open_file(file.path.text, file.host, size) != dos_ok) {
+    file.host = no_file;
+    return false;
+  }
+  unsigned char skipped[read_ahead::fetched_size];
+  for (std::uint64_t left = file.offset; left > 0;) {
+    const long got =
+        host::read_file(file.host, skipped, std::min<std::uint64_t>(left, sizeof skipped));
+    if (got <= 0) break;
+    left -= static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+long read_served(ServedFile& file, void* buffer, std::size_t count) {
+  if (file.host != no_file) return host::read_file(file.host, buffer, count);
+  const auto got = static_cast<std::uint64_t>(file.fetched.got);
+  const std::uint64_t left = got - std::min(file.offset, got);
+  // Fewer bytes than were asked for mean the end of the file was reached.
+  const bool whole_file = got < read_ahead::fetched_size;
+  if (count > left && !whole_file) {
+    if (!continue_on_host(file)) return -1;
+    return host::read_file(file.host, buffer, count);
+  }
+  const std::size_t given = count < left ? count : static_cast<std::size_t>(left);
+  std::memcpy(buffer, file.fetched.bytes + file.offset, given);
+  file.offset += given;
+  return static_cast<long>(given);
+}
+
+}  // namespace
+
+FileHandle open_file(const char* dos_path) {
+  HostPath host;  // 4 KiB, filled by resolve_path: not cleared first
+  std::uint16_t code = resolve_regular(dos_path, host);
+  ServedFile* served = code == dos_ok ? free_served_file() : nullptr;
+  if (served != nullptr && read_ahead::fetched_file(host, true, served->fetched)) {
+    served->in_use = true;
+    served->host = no_file;
+    served->offset = 0;
+    served->path = host;
+    return served_handle(static_cast<std::size_t>(served - served_files));
+  }
   FileHandle file = no_file;
+  std::uint64_t size = 0;
   if (code == dos_ok) code = host::open_file(host.text, file, size);
   if (code != dos_ok) {
     note_dos_error(code);
@@ -28,25 +115,36 @@ FileHandle open_regular(const char* dos_path, std::uint64_t& size) {
   return file;
 }
 
-}  // namespace
-
-FileHandle open_file(const char* dos_path) {
-  std::uint64_t size = 0;
-  return open_regular(dos_path, size);
-}
-
 long read_file(FileHandle file, void* buffer, std::size_t count) {
+  if (ServedFile* served = served_file(file)) return read_served(*served, buffer, count);
+  if (file < 0) return -1;
   return host::read_file(file, buffer, count);
 }
 
 void close_file(FileHandle file) {
-  if (file != no_file) host::close_file(file);
+  if (ServedFile* served = served_file(file)) {
+    if (served->host != no_file) host::close_file(served->host);
+    served->in_use = false;
+    return;
+  }
+  if (file >= 0) host::close_file(file);
 }
 
 std::int64_t file_size(const char* dos_path) {
+  HostPath host;  // 4 KiB, filled by resolve_path: not cleared first
+  std::uint16_t code = resolve_regular(dos_path, host);
+  read_ahead::FetchedFile fetched;
+  if (code == dos_ok && read_ahead::fetched_file(host, false, fetched)) {
+    return static_cast<std::int64_t>(fetched.size);
+  }
+  FileHandle file = no_file;
   std::uint64_t size = 0;
-  const FileHandle file = open_regular(dos_path, size);
-  if (file == no_file || !host::close_file(file)) return -1;
+  if (code == dos_ok) code = host::open_file(host.text, file, size);
+  if (code != dos_ok) {
+    note_dos_error(code);
+    return -1;
+  }
+  if (!host::close_file(file)) return -1;
   return static_cast<std::int64_t>(size);
 }
 

@@ -4,10 +4,8 @@
 // a hang fails instead of stalling.
 
 #include <sys/inotify.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,17 +78,6 @@ class OpenWatch {
   int fd_;
 };
 
-bool make_socket(const std::string& path) {
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return bound;
-}
-
 // One good guide beside the special files: only its line is written, and
 // none of the special files is opened (a FIFO opened for reading would hang).
 void expect_only_the_good_guide(const TempDir& dir, const std::vector<std::string>& specials) {
@@ -119,7 +106,7 @@ TEST(HostileEntries, FifoSocketAndLinkToAFifoAreNeverOpened) {
   ASSERT_EQ(mkfifo((dir / "FIFO.NG").c_str(), 0644), 0);
   ASSERT_EQ(symlink("FIFO.NG", (dir / "TOFIFO.NG").c_str()), 0);
   std::vector<std::string> specials{"FIFO.NG", "TOFIFO.NG"};
-  if (make_socket(dir / "SOCKET.NG")) {
+  if (e2e::make_socket(dir / "SOCKET.NG")) {
     specials.emplace_back("SOCKET.NG");
   } else {
     ADD_FAILURE() << "cannot bind a socket in " << dir.path() << ": " << std::strerror(errno);

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+#include "platform/dos_services.h"
+
 namespace test_support {
 
 inline constexpr int child_failed_to_start = 250;
@@ -22,7 +24,11 @@ enum class As { same_user, unprivileged };
 // `check` returns a small number (0-249); the parent gets it back.
 template <typename Check>
 int run_in_child(As as, Check check) {
+  // A child has none of the parent's threads: the read-ahead's workers are
+  // stopped first, and the child lists without them.
+  platform::set_read_ahead(false);
   const pid_t child = fork();
+  platform::set_read_ahead(child != 0);
   if (child < 0) return child_failed_to_start;
   if (child == 0) {
     alarm(child_alarm_seconds);

@@ -43,6 +43,11 @@ static_assert(sizeof(FindRecord) == 43);
 FindRecord* get_transfer_area();
 void set_transfer_area(FindRecord* area);
 
+// True when a search with the attribute request offers an entry with these
+// attributes: plain files always, directories, hidden and system entries
+// only when asked for.
+bool offered(std::uint8_t entry_attribute, std::uint8_t request);
+
 // Starts a search for the DOS path pattern (wildcards in its last component
 // only) with the DOS attribute rule: plain files always, directories, hidden
 // and system entries only when `attribute` asks for them. Returns dos_ok with
@@ -54,6 +59,11 @@ std::uint16_t find_first(const char* pattern, std::uint8_t attribute);
 // the record was copied away and back). Returns as find_first; a search that
 // has ended finds nothing (dos_no_more_files).
 std::uint16_t find_next();
+
+// Read-ahead for searches, on at start. Off, every search and file call goes
+// to the host when it is made, as the sequential program makes them: for
+// tests and diagnosis.
+void set_read_ahead(bool enabled);
 
 struct DosVersion {
   std::uint8_t major;

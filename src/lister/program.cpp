@@ -1,0 +1,31 @@
+#include "lister/program.h"
+
+#include "lister/command_line.h"
+#include "lister/guide_listing.h"
+#include "lister/paged_output.h"
+#include "platform/console.h"
+
+namespace lister {
+
+namespace {
+
+// Large enough for the directory forms of ten host paths; kept out of the stack.
+SpecList specs;
+
+}  // namespace
+
+int run_program(std::span<const char* const> arguments) {
+  page_length = platform::screen_last_row();
+  show_banner();
+  const bool stop = parse_command_line(arguments, specs);
+  if (!stop) {
+    list_guides(specs);
+  }
+  const int output_status = platform::finish_output();
+  if (output_status != 0) {
+    return output_status;
+  }
+  return invalid_option_given ? 2 : 0;
+}
+
+}  // namespace lister

@@ -1,0 +1,366 @@
+#include "platform/read_ahead.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/dos_services.h"
+#include "platform/host_path.h"
+#include "platform/index_cache.h"
+
+namespace platform::read_ahead {
+namespace {
+
+// Entries fetched ahead of the search at most: memory stays the same for
+// any directory.
+constexpr std::uint64_t window = 128;
+// Free places in the window that are filled at once, so that workers are
+// woken for a batch of entries, not for each.
+constexpr std::uint64_t refill_batch = 32;
+// With this many entries ahead the pool pays on any storage; with fewer it
+// starts only once a host call of the search has been this slow.
+constexpr std::uint32_t pays_from = 64;
+constexpr std::chrono::nanoseconds slow_call{200'000};
+constexpr unsigned most_workers = 16;
+// Times the waiting thread looks again before it sleeps: a local disk
+// answers in microseconds.
+constexpr int polls_before_sleep = 64;
+
+// One entry fetched ahead. The main thread fills in the request and
+// publishes it; one worker (or the main thread itself) fetches it and marks
+// it done, after which only the main thread reads it.
+struct Item {
+  std::uint32_t position;
+  std::uint32_t id;
+  std::uint8_t request;  // the search's attribute request
+  const host::Directory* directory;
+  HostPath path;
+  std::size_t name_at;  // where the entry's host name starts in `path`
+  bool has_info;
+  EntryInfo info;
+  bool opened;
+  bool file_taken;
+  FetchedFile file;
+};
+
+// The search being followed. Its items are those from `first` to the end of
+// what is published.
+struct Session {
+  bool active;
+  bool fetching;  // false: watching for a slow host call before it starts
+  const DirectoryIndex* index;
+  Token made;  // what is fetched stands while this is current
+  CompiledPattern pattern;
+  std::uint8_t request;
+  std::uint32_t scan;  // the next position to look at for an entry to fetch
+  std::uint32_t length;
+  std::uint32_t candidates;  // entries ahead when watching, counted up to pays_from
+  std::uint64_t first;       // the oldest item still in the window
+  std::uint64_t cursor;      // where to look first for the entry the search takes next
+  bool has_last;
+  std::uint64_t last;  // the item whose facts the search took last
+};
+
+bool enabled = true;
+Session session;
+Item items[window];
+// Item n is done when done_marks[n % window] holds n + 1. Kept apart from the
+// items, so that starting the program touches none of their memory.
+std::atomic<std::uint64_t> done_marks[window];
+std::uint64_t published_end = 0;  // the main thread's copy of `published`
+
+// Items are numbered for good: item n lives in items[n % window]. Those
+// below `published` are ready for the workers, those below `claimed` taken
+// by one.
+std::atomic<std::uint64_t> published{0};
+std::atomic<std::uint64_t> claimed{0};
+std::atomic<int> sleeping_workers{0};
+std::atomic<bool> main_waiting{false};
+std::mutex sleep_lock;
+std::condition_variable work_ready;
+std::condition_variable item_done;
+bool quitting = false;  // guarded by sleep_lock
+
+Item& item_of(std::uint64_t number) {
+  return items[number % window];
+}
+
+void fetch(Item& item) {
+  item.has_info = host::entry_info(*item.directory, item.path.text + item.name_at, item.info);
+  item.opened = false;
+  item.file_taken = false;
+  // Only a regular file that the search offers is opened, as the listing
+  // would open it; anything else only has its facts taken.
+  if (!item.has_info || (item.info.attribute & attr_archive) == 0 ||
+      !offered(item.info.attribute, item.request)) {
+    return;
+  }
+  FileHandle file = no_file;
+  if (host::open_file(item.path.text, file, item.file.size) != dos_ok) return;
+  item.file.got = host::read_file(file, item.file.bytes, sizeof item.file.bytes);
+  item.opened = host::close_file(file) && item.file.got >= 0;
+}
+
+bool is_done(std::uint64_t number) {
+  return done_marks[number % window].load() == number + 1;
+}
+
+void finish(std::uint64_t number) {
+  done_marks[number % window].store(number + 1);
+  if (main_waiting.load()) {
+    { const std::lock_guard<std::mutex> held(sleep_lock); }
+    item_done.notify_one();
+  }
+}
+
+bool take_work(std::uint64_t& number) {
+  number = claimed.load();
+  while (number < published.load()) {
+    if (claimed.compare_exchange_weak(number, number + 1)) return true;
+  }
+  return false;
+}
+
+// Wakes one sleeping worker. The main thread wakes one for what it
+// publishes, and each worker woken wakes the next while work is left, so
+// that the main thread never pays for waking the whole pool.
+void wake_one() {
+  if (sleeping_workers.load() == 0) return;
+  { const std::lock_guard<std::mutex> held(sleep_lock); }
+  work_ready.notify_one();
+}
+
+void work() {
+  for (;;) {
+    std::uint64_t number = 0;
+    if (take_work(number)) {
+      if (claimed.load() < published.load()) wake_one();
+      fetch(item_of(number));
+      finish(number);
+      continue;
+    }
+    std::unique_lock<std::mutex> held(sleep_lock);
+    sleeping_workers.fetch_add(1);
+    work_ready.wait(held, [] { return quitting || claimed.load() < published.load(); });
+    sleeping_workers.fetch_sub(1);
+    if (quitting) return;
+  }
+}
+
+// The workers, started on first use and kept for the run.
+class Pool {
+ public:
+  Pool() = default;
+  Pool(const Pool&) = delete;
+  Pool(Pool&&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  Pool& operator=(Pool&&) = delete;
+  ~Pool() {
+    claimed.store(published.load());
+    {
+      const std::lock_guard<std::mutex> held(sleep_lock);
+      quitting = true;
+    }
+    work_ready.notify_all();
+    for (unsigned i = 0; i < count_; ++i) threads_[i].join();
+  }
+
+  void start() {
+    if (count_ != 0) return;
+    const unsigned cores = std::thread::hardware_concurrency();
+    count_ = std::clamp(2 * cores, 4U, most_workers);
+    for (unsigned i = 0; i < count_; ++i) threads_[i] = std::thread(work);
+  }
+
+ private:
+  std::thread threads_[most_workers];
+  unsigned count_ = 0;
+};
+
+// The item is fetched when this returns: by a worker, or here when no
+// worker has taken it yet.
+void wait_for(std::uint64_t number) {
+  if (is_done(number)) return;
+  std::uint64_t expected = number;
+  if (claimed.compare_exchange_strong(expected, number + 1)) {
+    fetch(item_of(number));
+    finish(number);
+    return;
+  }
+  for (int poll = 0; poll < polls_before_sleep; ++poll) {
+    if (is_done(number)) return;
+    std::this_thread::yield();
+  }
+  std::unique_lock<std::mutex> held(sleep_lock);
+  main_waiting.store(true);
+  item_done.wait(held, [&] { return is_done(number); });
+  main_waiting.store(false);
+}
+
+void publish() {
+  published.store(published_end);
+  wake_one();
+}
+
+// Fills the window with the next entries whose names the pattern matches.
+void refill() {
+  if (window - (published_end - session.first) < refill_batch && published_end != session.first) {
+    return;
+  }
+  const std::uint64_t before = published_end;
+  while (published_end - session.first < window && session.scan < session.length) {
+    const std::uint32_t position = session.scan++;
+    const DirectoryIndex& index = *session.index;
+    if (!matches_laid_out(session.pattern, search_name(index, position))) continue;
+    Item& item = item_of(published_end);
+    item.position = position;
+    item.id = search_entry(index, position);
+    const std::string_view name = entry_host_name(index, item.id);
+    copy_path(item.path, index.directory);
+    if (!append_component(item.path, name)) continue;
+    item.name_at = item.path.length - name.size();
+    item.request = session.request;
+    item.directory = &index.open;
+    ++published_end;
+  }
+  if (published_end != before) publish();
+}
+
+// Drops the items before the position: the search is done with them.
+void retire(std::uint32_t position) {
+  while (session.first < published_end && item_of(session.first).position < position) {
+    wait_for(session.first);
+    ++session.first;
+  }
+  if (session.has_last && session.last < session.first) session.has_last = false;
+  session.cursor = std::max(session.cursor, session.first);
+}
+
+// Ends the session once the workers have finished what they took of it.
+void stop() {
+  if (session.fetching) {
+    std::uint64_t taken = claimed.load();
+    while (taken < published_end && !claimed.compare_exchange_weak(taken, published_end)) {
+    }
+    for (std::uint64_t number = session.first; number < taken; ++number) wait_for(number);
+  }
+  session.active = false;
+  session.fetching = false;
+  session.has_last = false;
+}
+
+Pool pool;
+
+void start_fetching() {
+  pool.start();
+  session.fetching = true;
+  session.first = published_end;
+  session.cursor = published_end;
+  refill();
+}
+
+std::uint32_t count_candidates(std::uint32_t position) {
+  std::uint32_t count = 0;
+  for (; position < session.length && count < pays_from; ++position) {
+    if (matches_laid_out(session.pattern, search_name(*session.index, position))) ++count;
+  }
+  return count;
+}
+
+bool same_pattern(const CompiledPattern& a, const CompiledPattern& b) {
+  return std::memcmp(a.fields, b.fields, sizeof a.fields) == 0;
+}
+
+// True when the session's results stand for the index now.
+bool serves(const DirectoryIndex& index) {
+  return session.active && session.index == &index && still_current(session.made);
+}
+
+bool follows(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t request) {
+  return serves(index) && session.request == request && same_pattern(session.pattern, pattern);
+}
+
+void begin(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t request,
+           std::uint32_t position) {
+  stop();
+  session.active = true;
+  session.index = &index;
+  session.made = index_token();
+  session.pattern = pattern;
+  session.request = request;
+  session.scan = position;
+  session.length = search_length(index);
+  session.candidates = count_candidates(position);
+  if (session.candidates >= pays_from) start_fetching();
+}
+
+// True when the item's results stand for the file at the path now.
+bool is_current(const HostPath& path) {
+  if (!session.fetching || !session.has_last || !still_current(session.made)) return false;
+  const Item& item = item_of(session.last);
+  return item.opened && !item.file_taken && item.path.length == path.length &&
+         std::memcmp(item.path.text, path.text, path.length) == 0;
+}
+
+}  // namespace
+
+void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t attribute,
+            std::uint32_t position) {
+  if (!enabled) return;
+  if (!follows(index, pattern, attribute)) begin(index, pattern, attribute, position);
+  if (!session.fetching) return;
+  retire(position);
+  refill();
+}
+
+void forget_index(const DirectoryIndex& index) {
+  if (session.active && session.index == &index) stop();
+}
+
+bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
+  const host::Directory& directory = index.open;
+  const char* name = entry_host_name(index, id).data();
+  const bool ours = serves(index);
+  if (ours && session.fetching) {
+    for (std::uint64_t number = session.cursor; number < published_end; ++number) {
+      Item& item = item_of(number);
+      if (item.id != id) continue;
+      wait_for(number);
+      session.cursor = number + 1;
+      session.has_last = true;
+      session.last = number;
+      out = item.info;
+      return item.has_info;
+    }
+  }
+  if (!ours || session.fetching) return host::entry_info(directory, name, out);
+  const auto start = std::chrono::steady_clock::now();
+  const bool present = host::entry_info(directory, name, out);
+  if (session.candidates >= 2 && std::chrono::steady_clock::now() - start >= slow_call) {
+    start_fetching();
+  }
+  return present;
+}
+
+bool fetched_file(const HostPath& path, bool take, FetchedFile& out) {
+  if (!is_current(path)) return false;
+  Item& item = item_of(session.last);
+  out = item.file;
+  item.file_taken = take;
+  return true;
+}
+
+}  // namespace platform::read_ahead
+
+namespace platform {
+
+void set_read_ahead(bool enabled) {
+  if (!enabled) read_ahead::stop();
+  read_ahead::enabled = enabled;
+}
+
+}  // namespace platform

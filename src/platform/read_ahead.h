@@ -1,0 +1,60 @@
+#pragma once
+
+// Internal to the platform: read-ahead for a running search. A search offers
+// its entries one at a time, and the listing then takes each entry's facts,
+// size and first bytes, one host call after another; on storage where every
+// call waits for a round trip that wait is most of the run. While a search
+// runs over an index, a small pool of workers takes, for the entries the
+// search is about to offer (a bounded window ahead of where it stands), each
+// entry's facts and, for a regular file the search will offer, one open that
+// gives its size and first bytes. The index, the DOS services and the files
+// then take those results instead of calling the host, for the same entry of
+// the same index while the session's token is current (index_cache.h);
+// anything else goes to the host as before. Nothing changes but the time.
+//
+// set_read_ahead (dos_services.h) switches it off and on. The pool starts
+// only when it pays: for a search with many entries ahead, or once a host
+// call of the search has been slow. All calls but the workers' come from the
+// one thread that runs the system.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/directory_index.h"
+#include "platform/host/host.h"
+#include "platform/wildcard.h"
+
+namespace platform::read_ahead {
+
+// The first sector of a file: what a worker reads of it, more than a guide's
+// header.
+inline constexpr std::size_t fetched_size = 512;
+
+// What one open of a regular file gave.
+struct FetchedFile {
+  std::uint64_t size;
+  long got;  // bytes read into `bytes`; fewer than fetched_size at the end of the file
+  unsigned char bytes[fetched_size];
+};
+
+// The search over the index, with its pattern and attribute request, stands
+// at the position: the entries before it are done with. Fetches ahead from
+// there.
+void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t attribute,
+            std::uint32_t position);
+
+// The index is released (read again, or its slot reused): the work on it
+// stops before its directory is closed.
+void forget_index(const DirectoryIndex& index);
+
+// The entry's facts as fetched ahead, else from the host now (as
+// host::entry_info over the index's open directory).
+bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
+
+// The open of the file at the host path as fetched ahead for the entry whose
+// facts were taken last (the entry the search offered); false when there is
+// none, and the caller goes to the host. `take` hands the result over: a
+// later call for the same file goes to the host.
+bool fetched_file(const HostPath& path, bool take, FetchedFile& out);
+
+}  // namespace platform::read_ahead

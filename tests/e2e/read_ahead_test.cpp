@@ -1,0 +1,189 @@
+// The listing with read-ahead and without it, byte for byte, on a tree with
+// every kind of entry: on the local disk, and through slow storage (the
+// benchmark's FUSE passthrough) where it can be mounted. Special files stay
+// unopened while the workers run ahead of the search.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/listing_text.h"
+#include "gtest/gtest.h"
+#include "support/guide_fixture.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using test_support::guide_bytes;
+using test_support::RunResult;
+using test_support::TempDir;
+
+// Enough entries ahead that the workers start on any disk.
+constexpr int guide_count = 300;
+const std::vector<std::string> specials = {"FIFO.NG", "SOCKET.NG", "TOFIFO.NG", "DEVICE.NG"};
+
+// Names in upper, lower and mixed case, names that need an alias, and .EH.
+std::string guide_name(int i) {
+  static const char* const forms[] = {"G%04d.NG", "g%04d.ng", "Long guide name %d.ng", "E%04d.EH",
+                                      "h%04d.Ng"};
+  char name[40];
+  std::snprintf(name, sizeof name, forms[i % 5], i);
+  return name;
+}
+
+// Good guides of many sizes, and files too short, empty or not guides at all.
+std::string guide_content(int i) {
+  switch (i % 7) {
+    case 0:
+      return "";
+    case 1:
+      return "NG short";
+    case 2:
+      return "MZ" + std::string(700, '\x90');
+    case 3:
+      return guide_bytes({.signature = "EH", .title = "Help " + std::to_string(i)});
+    default:
+      return guide_bytes({.title = "Guide " + std::to_string(i),
+                          .credits = {"  Credit line one", "", "Third"},
+                          .body_size = static_cast<std::size_t>(1 + i * 37 % 3000)});
+  }
+}
+
+void make_every_kind(const TempDir& dir) {
+  for (int i = 0; i < guide_count; ++i) {
+    const std::string name = guide_name(i);
+    e2e::put_file(dir, name, guide_content(i));
+    if (i % 11 == 0) {
+      ASSERT_EQ(chmod((dir / name).c_str(), 0444), 0);
+    }
+  }
+  e2e::put_file(dir, ".hidden.ng", guide_bytes({.title = "Hidden"}));
+  e2e::put_file(dir, "notes.txt", "not listed");
+  dir.make_dir("SUB.NG");
+  e2e::put_file(dir, "sub/INNER.NG", guide_bytes({.title = "Inner"}));
+  ASSERT_EQ(mkfifo((dir / "FIFO.NG").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("FIFO.NG", (dir / "TOFIFO.NG").c_str()), 0);
+  ASSERT_TRUE(e2e::make_socket(dir / "SOCKET.NG"));
+  ASSERT_EQ(symlink("G0000.NG", (dir / "LINK.NG").c_str()), 0);
+  ASSERT_EQ(symlink("MISSING.NG", (dir / "BROKEN.NG").c_str()), 0);
+  ASSERT_EQ(symlink("LOOP.NG", (dir / "LOOP.NG").c_str()), 0);
+  // The zero device reads as an empty file if opened; without the privilege
+  // to make it, the tree has no device.
+  mknod((dir / "DEVICE.NG").c_str(), S_IFCHR | 0644, makedev(1, 5));
+}
+
+const std::vector<std::vector<std::string>> argument_lists = {
+    {}, {"/C"}, {"*.*"}, {"SUB", "*.NG;*.EH", "G00??.NG", "LINK.NG"}};
+
+RunResult run(const char* binary, const std::string& cwd, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{binary};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test_support::run_program(argv, {.cwd = cwd, .timeout_ms = 60000});
+}
+
+void expect_same_both_ways(const std::string& cwd) {
+  for (const std::vector<std::string>& args : argument_lists) {
+    SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
+    const RunResult ahead = run(TOMESCAN_BINARY, cwd, args);
+    const RunResult sequential = run(TOMESCAN_SEQUENTIAL_BINARY, cwd, args);
+    EXPECT_FALSE(ahead.timed_out);
+    EXPECT_EQ(ahead.exit_status, 0);
+    EXPECT_EQ(ahead.err, "");
+    EXPECT_GT(ahead.out.size(), static_cast<std::size_t>(guide_count) * 40);
+    EXPECT_EQ(ahead.out, sequential.out);
+  }
+}
+
+TEST(ReadAhead, BothWaysListEveryKindOfEntryTheSame) {
+  TempDir dir;
+  make_every_kind(dir);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_OPEN), 0);
+  expect_same_both_ways(dir.path());
+  alignas(inotify_event) char buffer[1 << 16];
+  for (ssize_t got = 0; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      const std::string name = event->len > 0 ? event->name : "";
+      for (const std::string& special : specials) EXPECT_NE(name, special) << "was opened";
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(watch);
+}
+
+// The passthrough mounted over a directory for the test's length.
+class SlowMount {
+ public:
+  SlowMount(const std::string& source, const std::string& mount_point) : point_(mount_point) {
+    const std::vector<std::string> args{SLOW_FS_BINARY, "-l", "200us", source, mount_point};
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, SLOW_FS_BINARY, nullptr, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    struct stat above {};
+    stat(source.c_str(), &above);
+    for (int wait = 0; wait < 100 && !mounted_; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      struct stat now {};
+      mounted_ = stat(mount_point.c_str(), &now) == 0 && now.st_dev != above.st_dev;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+    }
+  }
+  ~SlowMount() {
+    if (pid_ < 0) return;
+    if (mounted_) {
+      test_support::run_program({"/bin/fusermount3", "-u", point_});
+    } else {
+      kill(pid_, SIGTERM);
+    }
+    waitpid(pid_, nullptr, 0);
+  }
+  SlowMount(const SlowMount&) = delete;
+  SlowMount& operator=(const SlowMount&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string point_;
+  pid_t pid_ = -1;
+  bool mounted_ = false;
+};
+
+TEST(ReadAhead, BothWaysListTheSameThroughSlowStorage) {
+  if (std::string(SLOW_FS_BINARY).empty()) {
+    GTEST_SKIP() << "built without libfuse3: the benchmark's passthrough is missing";
+  }
+  if (access("/dev/fuse", R_OK | W_OK) != 0 || access("/bin/fusermount3", X_OK) != 0) {
+    GTEST_SKIP() << "no usable /dev/fuse or fusermount3: slow storage cannot be mounted here";
+  }
+  TempDir source;
+  TempDir mount_point;
+  make_every_kind(source);
+  const SlowMount mount(source.path(), mount_point.path());
+  if (!mount.mounted()) GTEST_SKIP() << "the FUSE passthrough could not mount here";
+  expect_same_both_ways(mount_point.path());
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Read-ahead under a running search: the entry the search offers is served
+// from the one open a worker made of it, byte for byte what the host gives,
+// and only while it is the same entry of the same index build in the same
+// generation; everything else goes to the host.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_services.h"
+#include "platform/files.h"
+#include "support/dos_paths.h"
+#include "support/guide_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::dos;
+using test_support::TempDir;
+
+// Sizes around the header and around the bytes a worker reads of a file.
+const std::size_t sizes[] = {0, 1, 378, 379, 380, 511, 512, 513, 1000, 3000};
+constexpr int many = 120;
+
+std::string content_of(int i) {
+  const std::size_t size = sizes[static_cast<std::size_t>(i) % std::size(sizes)];
+  std::string bytes = test_support::guide_bytes(
+      {.title = "Guide " + std::to_string(i), .body_size = size > 378 ? size - 378 : 0});
+  bytes.resize(size);
+  return bytes;
+}
+
+std::string name_of(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "G%04d.NG", i);
+  return name;
+}
+
+void make_guides(const TempDir& dir, int count) {
+  for (int i = 0; i < count; ++i) dir.write_file(name_of(i), content_of(i));
+}
+
+bool served(platform::FileHandle file) {
+  return file < platform::no_file;
+}
+
+// Reads the whole file in requests of the header's size, checking each
+// request's count as a host read of a regular file gives it.
+std::string read_all(platform::FileHandle file, std::size_t expected_size) {
+  std::string bytes;
+  char buffer[379];
+  for (;;) {
+    const long got = platform::read_file(file, buffer, sizeof buffer);
+    EXPECT_EQ(static_cast<std::size_t>(got),
+              std::min(sizeof buffer, expected_size - std::min(expected_size, bytes.size())));
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+class ReadAhead : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::set_transfer_area(&record); }
+  void TearDown() override {
+    platform::set_read_ahead(true);
+    platform::set_transfer_area(nullptr);
+  }
+  std::string found_path() const { return dos(dir.path()) + "\\" + record.name; }
+
+  TempDir dir;
+  platform::FindRecord record{};
+};
+
+TEST_F(ReadAhead, EachEntryOfferedIsServedAsTheHostWouldGiveIt) {
+  make_guides(dir, many);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "read-ahead on" : "read-ahead off");
+    platform::set_read_ahead(on);
+    int i = 0;
+    for (auto code = platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0);
+         code == platform::dos_ok; code = platform::find_next(), ++i) {
+      SCOPED_TRACE(record.name);
+      ASSERT_EQ(record.name, name_of(i));
+      const std::string bytes = content_of(i);
+      const std::string path = found_path();
+      EXPECT_EQ(platform::file_size(path.c_str()), static_cast<std::int64_t>(bytes.size()));
+      const platform::FileHandle file = platform::open_file(path.c_str());
+      ASSERT_NE(file, platform::no_file);
+      EXPECT_EQ(served(file), on);
+      EXPECT_EQ(read_all(file, bytes.size()), bytes);
+      platform::close_file(file);
+      EXPECT_EQ(platform::read_file(file, record.search_data, 1), -1);
+    }
+    EXPECT_EQ(i, many);
+  }
+}
+
+TEST_F(ReadAhead, AFewEntriesOnAFastDiskGoToTheHost) {
+  make_guides(dir, 10);
+  int count = 0;
+  for (auto code = platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0);
+       code == platform::dos_ok; code = platform::find_next(), ++count) {
+    const platform::FileHandle file = platform::open_file(found_path().c_str());
+    EXPECT_FALSE(served(file));
+    platform::close_file(file);
+  }
+  EXPECT_EQ(count, 10);
+}
+
+TEST_F(ReadAhead, OnlyTheEntryOfferedLastInTheSameGenerationIsServed) {
+  make_guides(dir, many);
+  ASSERT_EQ(platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0), platform::dos_ok);
+  const std::string passed = found_path();
+  ASSERT_EQ(platform::find_next(), platform::dos_ok);
+  const std::string last = found_path();
+  struct Case {
+    const char* what;
+    std::string path;
+    bool new_generation;
+  };
+  const Case cases[] = {
+      {"an entry the search has passed", passed, false},
+      {"the entry offered last, after a search that failed", last, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A find first elsewhere starts a new generation even when it finds
+    // nothing.
+    if (c.new_generation) {
+      const TempDir elsewhere;
+      EXPECT_EQ(platform::find_first((dos(elsewhere.path()) + "\\NODIR\\*.NG").c_str(), 0),
+                platform::dos_path_not_found);
+    }
+    const platform::FileHandle file = platform::open_file(c.path.c_str());
+    ASSERT_NE(file, platform::no_file);
+    EXPECT_FALSE(served(file));
+    platform::close_file(file);
+  }
+}
+
+TEST_F(ReadAhead, TheEntryOfferedIsHandedOverOnce) {
+  make_guides(dir, many);
+  ASSERT_EQ(platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0), platform::dos_ok);
+  const platform::FileHandle first = platform::open_file(found_path().c_str());
+  const platform::FileHandle second = platform::open_file(found_path().c_str());
+  EXPECT_TRUE(served(first));
+  EXPECT_FALSE(served(second));
+  EXPECT_EQ(read_all(second, content_of(0).size()), content_of(0));
+  platform::close_file(first);
+  platform::close_file(second);
+}
+
+TEST_F(ReadAhead, AnIndexReadAgainMidSearchDropsWhatWasFetched) {
+  make_guides(dir, many);
+  std::vector<std::string> names;
+  for (auto code = platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0);
+       code == platform::dos_ok; code = platform::find_next()) {
+    names.emplace_back(record.name);
+    if (names.size() != 10) continue;
+    // A name that is missing reads the directory again, which now holds one
+    // more guide.
+    dir.write_file("ZZZZ.NG", content_of(1));
+    EXPECT_EQ(platform::file_size((dos(dir.path()) + "\\MISSING.NG").c_str()), -1);
+    const platform::FileHandle file = platform::open_file(found_path().c_str());
+    EXPECT_FALSE(served(file));
+    EXPECT_EQ(read_all(file, content_of(9).size()), content_of(9));
+    platform::close_file(file);
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < many; ++i) expected.push_back(name_of(i));
+  expected.emplace_back("ZZZZ.NG");
+  EXPECT_EQ(names, expected);
+}
+
+}  // namespace
