@@ -17,14 +17,16 @@
 #
 # Builds tomescan and the tools of bench/ in Release (build-bench/), makes one
 # collection per size, warms the page cache, then runs, alternating, the
-# floor, `tomescan DIR`, the floor with /C, `tomescan /C DIR` and `ls -l DIR`,
-# each with its output sent to /dev/null. For each size it prints the median
-# wall time, the time per listed file, the ratio to the floor and the peak
+# floor, `tomescan DIR`, `tomescan_sequential DIR` (the same program without
+# its read-ahead), the floor with /C, `tomescan /C DIR` and `ls -l DIR`, each
+# with its output sent to /dev/null. For each size it prints the median wall
+# time, the time per listed file, the ratio to the floor and the peak
 # resident memory; then the growth from 10,000 to 100,000 files, the write
 # calls of a listing into a file and into a pipe, and the system calls per
 # file of tomescan beside the floor's. With -l it then mounts the passthrough
-# over the collections and runs the same commands through it. It prints
-# figures and fails on none.
+# over the collections and runs the same commands through it. Last come the
+# targets, side by side from the same run. It prints figures and fails on
+# none.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,13 +57,14 @@ fi
 echo "== building in $build (Release)"
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DTOMESCAN_TESTS=OFF -DTOMESCAN_BENCH=ON >/dev/null
-targets=(tomescan bench_floor bench_make_collection bench_measure)
+targets=(tomescan tomescan_sequential bench_floor bench_make_collection bench_measure)
 [ -z "$latency" ] || targets+=(bench_slow_fs)
 if ! cmake --build "$build" --target "${targets[@]}" >/dev/null; then
   [ -z "$latency" ] || echo "bench_slow_fs needs libfuse3 (Debian: libfuse3-dev and fuse3)" >&2
   exit 1
 fi
 tomescan=$build/tomescan
+sequential=$build/tomescan_sequential
 floor=$build/bench/bench_floor
 maker=$build/bench/bench_make_collection
 measure=$build/bench/bench_measure
@@ -99,8 +102,8 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 maximum() { sort -g | tail -1; }
 
-kinds=(floor tomescan floor_c tomescan_c ls)
-declare -A label=([floor]="floor" [tomescan]="tomescan" [floor_c]="floor /C"
+kinds=(floor tomescan sequential floor_c tomescan_c ls)
+declare -A label=([floor]="floor" [tomescan]="tomescan" [sequential]="sequential" [floor_c]="floor /C"
                   [tomescan_c]="tomescan /C" [ls]="ls -l")
 # Keyed by kind,place,size; the place is "local" or "slow".
 declare -A median_time peak_rss
@@ -112,6 +115,7 @@ command_of() {  # command_of KIND DIR: sets the array `command`
     floor) command=("$floor" "$2") ;;
     tomescan) command=("$tomescan" "C:$2") ;;
     floor_c) command=("$floor" /C "$2") ;;
+    sequential) command=("$sequential" "C:$2") ;;
     tomescan_c) command=("$tomescan" /C "C:$2") ;;
     ls) command=(ls -l "$2") ;;
   esac
@@ -167,7 +171,7 @@ measure_sizes() {  # measure_sizes PLACE BASE RUNS SIZES
       peak_rss[$kind,$place,$n]=$(tr ' ' '\n' <<<"${rss[$kind]}" | grep . | maximum)
       ratio=""
       case $kind in
-        tomescan) ratio=$(ratio_of "${median_time[$kind,$place,$n]}" "${median_time[floor,$place,$n]}")x ;;
+        tomescan | sequential) ratio=$(ratio_of "${median_time[$kind,$place,$n]}" "${median_time[floor,$place,$n]}")x ;;
         tomescan_c) ratio=$(ratio_of "${median_time[$kind,$place,$n]}" "${median_time[floor_c,$place,$n]}")x ;;
       esac
       awk -v name="${label[$kind]}" -v t="${median_time[$kind,$place,$n]}" -v n="$n" -v r="$ratio" \
@@ -249,22 +253,45 @@ if [ -n "$latency" ]; then
   measure_sizes slow "$mount_point" "$slow_runs" "$slow_sizes"
 fi
 
-if [ -n "${median_time[tomescan,local,100000]:-}" ]; then
-  echo
-  echo "== targets (100,000 files)"
-  verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "met" : "MISSED" }'; }
-  ratio=$(ratio_of "${median_time[tomescan,local,100000]}" "${median_time[floor,local,100000]}")
-  echo "   tomescan / floor      $ratio (at most 1.2): $(verdict "$ratio" 1.2)"
-  ratio=$(ratio_of "${median_time[tomescan_c,local,100000]}" "${median_time[floor_c,local,100000]}")
-  echo "   tomescan /C / floor   $ratio (at most 1.2): $(verdict "$ratio" 1.2)"
-  if [ -n "${median_time[tomescan,local,10000]:-}" ]; then
-    for kind in tomescan tomescan_c; do
-      ratio=$(ratio_of "${median_time[$kind,local,100000]}" "${median_time[$kind,local,10000]}")
-      printf '   %-21s %s (at most 10.5): %s\n' "growth ${label[$kind]}" "$ratio" "$(verdict "$ratio" 10.5)"
-    done
+verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "met" : "MISSED" }'; }
+target() {  # target TEXT FIGURE LIMIT_TEXT VERDICT
+  printf '   %-44s %8s %-18s %s\n' "$1" "$2" "$3" "$4"
+}
+echo
+echo "== targets, from this run"
+for n in $slow_sizes; do
+  ratio=$(ratio_of "${median_time[floor,slow,$n]}" "${median_time[tomescan,slow,$n]}")
+  if [ "$n" -ge 1000 ]; then
+    target "slow, $n files: floor / tomescan" "${ratio}x" "(at least 10)" \
+      "$(awk -v r="$ratio" 'BEGIN { print (r >= 10) ? "met" : "MISSED" }')"
+  else
+    target "slow, $n files: floor / tomescan" "${ratio}x" "" ""
   fi
+done
+for n in $sizes; do
+  ratio=$(ratio_of "${median_time[tomescan,local,$n]}" "${median_time[sequential,local,$n]}")
+  target "local, $n files: tomescan / sequential" "$ratio" "(at most 1.05)" "$(verdict "$ratio" 1.05)"
+done
+if [ -n "${median_time[tomescan,local,100000]:-}" ]; then
+  limit=1.0
+  [ "$(nproc)" -lt 4 ] || limit=0.6
+  for kind in tomescan tomescan_c; do
+    floor_kind=floor
+    [ "$kind" = tomescan ] || floor_kind=floor_c
+    ratio=$(ratio_of "${median_time[$kind,local,100000]}" "${median_time[$floor_kind,local,100000]}")
+    target "local, 100000 files: ${label[$kind]} / ${label[$floor_kind]}" "$ratio" "(at most $limit)" \
+      "$(verdict "$ratio" "$limit")"
+  done
   for kind in tomescan tomescan_c; do
     mib=$(awk -v k="${peak_rss[$kind,local,100000]}" 'BEGIN { printf "%.1f", k / 1024 }')
-    printf '   %-21s %s MiB (at most 24): %s\n' "peak RSS ${label[$kind]}" "$mib" "$(verdict "$mib" 24)"
+    target "local, 100000 files: peak RSS ${label[$kind]}" "$mib MiB" "(at most 24)" \
+      "$(verdict "$mib" 24)"
+  done
+fi
+if [ -n "${median_time[tomescan,local,10000]:-}" ] && [ -n "${median_time[tomescan,local,100000]:-}" ]; then
+  for kind in tomescan tomescan_c; do
+    ratio=$(ratio_of "${median_time[$kind,local,100000]}" "${median_time[$kind,local,10000]}")
+    target "growth ${label[$kind]}, 10000 to 100000 files" "$ratio" "(at most 10.5)" \
+      "$(verdict "$ratio" 10.5)"
   done
 fi
