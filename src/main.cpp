@@ -1,7 +1,8 @@
 #include <span>
 
 #include "lister/program.h"
+#include "platform/arguments.h"
 
 int main(int argc, char** argv) {
-  return lister::run_program(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  return lister::run_program(platform::program_arguments(argc, argv));
 }

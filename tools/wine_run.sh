@@ -10,7 +10,7 @@
 # desktop integration, no download prompt for Mono or Gecko) and silent (no
 # debug channels), so that a test's output is the program's alone.
 set -euo pipefail
-prefix=$1
+prefix=$(realpath -m "$1")
 shift
 
 export WINEPREFIX=$prefix

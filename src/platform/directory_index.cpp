@@ -25,6 +25,19 @@ struct GivenInfo {
   EntryInfo info;
 };
 
+// The short name that the file system keeps for an entry, by the offset of
+// its name.
+struct KeptShortName {
+  std::uint32_t name_at;
+  DosName name;
+};
+
+// What the enumeration gave besides the names, each in the order read.
+struct Enumerated {
+  std::vector<GivenInfo> given;
+  std::vector<KeptShortName> short_names;
+};
+
 bool operator<(const DosKey& a, const DosKey& b) {
   return a.high != b.high ? a.high < b.high : a.low < b.low;
 }
@@ -53,13 +66,16 @@ bool host_before(const HostSortItem& a, const HostSortItem& b) {
   return a.head != b.head ? a.head < b.head : a.name < b.name;
 }
 
-std::uint16_t read_names(DirectoryIndex& index, std::vector<GivenInfo>& given) {
+std::uint16_t read_names(DirectoryIndex& index, Enumerated& enumerated) {
   index.names.clear();
   host::HostEntry entry{};
   std::uint16_t code = dos_ok;
   while ((code = host::next_entry(index.open, entry)) == dos_ok) {
-    if (entry.has_info) {
-      given.push_back({static_cast<std::uint32_t>(index.names.size()), entry.info});
+    const auto name_at = static_cast<std::uint32_t>(index.names.size());
+    if (entry.has_info) enumerated.given.push_back({name_at, entry.info});
+    if (!entry.short_name.empty() && entry.short_name.size() < dos_name_size) {
+      KeptShortName& kept = enumerated.short_names.emplace_back(KeptShortName{name_at, {}});
+      kept.name.text[entry.short_name.copy(kept.name.text, dos_name_size - 1)] = '\0';
     }
     index.names.insert(index.names.end(), entry.name.begin(), entry.name.end());
     index.names.push_back('\0');
@@ -85,12 +101,33 @@ void make_host_names(DirectoryIndex& index) {
   for (const HostSortItem& item : host_sort_items) index.host_names.push_back(item.name);
 }
 
-void assign_names(DirectoryIndex& index) {
+// What was read for the entry, from a list in the order read; null when
+// nothing was.
+template <typename Item>
+const Item* read_for(const DirectoryIndex& index, const std::vector<Item>& items,
+                     std::uint32_t id) {
+  const auto name_at = static_cast<std::uint32_t>(index.host_names[id].data() - index.names.data());
+  const auto found =
+      std::lower_bound(items.begin(), items.end(), name_at,
+                       [](const Item& item, std::uint32_t at) { return item.name_at < at; });
+  return found == items.end() || found->name_at != name_at ? nullptr : &*found;
+}
+
+void assign_names(DirectoryIndex& index, const Enumerated& enumerated) {
   const std::size_t count = index.host_names.size();
   index.dos_names.resize(count);
   const std::span<const std::string_view> named =
       std::span<const std::string_view>(index.host_names).subspan(index.dot_count);
-  assign_dos_names(named, std::span<DosName>(index.dos_names).subspan(index.dot_count));
+  // The short names the file system keeps, by named entry; none at all on a
+  // host that keeps none.
+  std::vector<std::string_view> kept_short;
+  if (!enumerated.short_names.empty()) {
+    for (std::uint32_t id = index.dot_count; id < count; ++id) {
+      const KeptShortName* kept = read_for(index, enumerated.short_names, id);
+      kept_short.emplace_back(kept != nullptr ? kept->name.text : "");
+    }
+  }
+  assign_dos_names(named, kept_short, std::span<DosName>(index.dos_names).subspan(index.dot_count));
   if (index.dot_count != 0) {
     std::memcpy(index.dos_names[0].text, ".", 2);
     std::memcpy(index.dos_names[1].text, "..", 3);
@@ -132,14 +169,11 @@ void make_fold_order(DirectoryIndex& index) {
 
 // The facts that the enumeration gave stand until they are forgotten.
 void take_given(DirectoryIndex& index, const std::vector<GivenInfo>& given) {
+  index.facts_enumerated = 2 * given.size() > index.host_names.size() - index.dot_count;
   if (given.empty()) return;
   for (std::uint32_t id = index.dot_count; id < index.host_names.size(); ++id) {
-    const auto name_at =
-        static_cast<std::uint32_t>(index.host_names[id].data() - index.names.data());
-    const auto found =
-        std::lower_bound(given.begin(), given.end(), name_at,
-                         [](const GivenInfo& g, std::uint32_t at) { return g.name_at < at; });
-    if (found == given.end() || found->name_at != name_at) continue;
+    const GivenInfo* found = read_for(index, given, id);
+    if (found == nullptr) continue;
     index.states[id] = FactsState::present;
     index.infos[id] = found->info;
   }
@@ -190,19 +224,19 @@ std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory) {
   if (code != dos_ok) return code;
   index.stamp = facts.stamp;
   index.dot_count = facts.is_root ? 0 : 2;
-  std::vector<GivenInfo> given;
-  code = read_names(index, given);
+  Enumerated enumerated;
+  code = read_names(index, enumerated);
   if (code != dos_ok) {
     release_index(index);
     return code;
   }
   make_host_names(index);
-  assign_names(index);
+  assign_names(index, enumerated);
   make_search_order(index);
   index.fold_made = false;
   index.states.assign(index.host_names.size(), FactsState::unknown);
   index.infos.resize(index.host_names.size());
-  take_given(index, given);
+  take_given(index, enumerated.given);
   return dos_ok;
 }
 

@@ -45,6 +45,8 @@ struct DirectoryIndex {
   // since only a lookup that no other name answers needs it.
   std::vector<std::uint32_t> by_fold;
   bool fold_made;
+  // The enumeration gave most entries' facts (Windows gives them all).
+  bool facts_enumerated;
 };
 
 // Reads the directory at the path into the index, replacing what it held:

@@ -149,6 +149,18 @@ std::uint32_t& claimed_slot(std::span<DosName> out, std::size_t i) {
                [out](std::uint32_t index) { return out[index].text; });
 }
 
+// Claims the name in out[i] for entry i; false, leaving out[i] empty, when
+// another entry holds it already.
+bool claim_name(std::span<DosName> out, std::size_t i) {
+  std::uint32_t& slot = claimed_slot(out, i);
+  if (slot == 0) {
+    slot = static_cast<std::uint32_t>(i + 1);
+    return true;
+  }
+  out[i].text[0] = '\0';
+  return false;
+}
+
 std::uint32_t& series_slot(const char* first) {
   return probe(workspace.series_slots, first,
                [](std::uint32_t index) { return workspace.series[index].first.text; });
@@ -231,15 +243,30 @@ bool make_alias(std::string_view host_name, unsigned n, DosName& out) noexcept {
 }
 
 void assign_dos_names(std::span<const std::string_view> names, std::span<DosName> out) {
+  assign_dos_names(names, {}, out);
+}
+
+void assign_dos_names(std::span<const std::string_view> names,
+                      std::span<const std::string_view> kept_short_names, std::span<DosName> out) {
   const std::size_t count = std::min(names.size(), out.size());
   workspace.claimed.assign(table_size_for(count), 0);
   workspace.pending.clear();
+  // The short names that the file system keeps are claimed first, so that
+  // every tool of the host shows the same name for the entry.
   for (std::size_t i = 0; i < count; ++i) {
+    out[i].text[0] = '\0';
+    if (i < kept_short_names.size() && is_dos_valid_name(kept_short_names[i])) {
+      upper_into(kept_short_names[i], out[i]);
+      claim_name(out, i);
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (out[i].text[0] != '\0') {
+      continue;
+    }
     if (is_dos_valid_name(names[i])) {
       upper_into(names[i], out[i]);
-      std::uint32_t& slot = claimed_slot(out, i);
-      if (slot == 0) {
-        slot = static_cast<std::uint32_t>(i + 1);
+      if (claim_name(out, i)) {
         continue;
       }
     }

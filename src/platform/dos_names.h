@@ -38,4 +38,12 @@ bool make_alias(std::string_view host_name, unsigned n, DosName& out) noexcept;
 // on the set of names.
 void assign_dos_names(std::span<const std::string_view> names, std::span<DosName> out);
 
+// As above, on a file system that keeps short names of its own:
+// kept_short_names[i] is the one it keeps for names[i], empty when it keeps
+// none (a shorter span counts as empty for the rest). A kept short name is
+// the entry's DOS name, upper-cased; the others are named as above, unique
+// also against the kept ones.
+void assign_dos_names(std::span<const std::string_view> names,
+                      std::span<const std::string_view> kept_short_names, std::span<DosName> out);
+
 }  // namespace platform

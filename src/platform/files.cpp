@@ -54,7 +54,7 @@ std::uint16_t resolve_regular(const char* dos_path, HostPath& host) {
   EntryInfo info{};
   std::uint16_t code =
       dos_path != nullptr ? resolve_path(dos_path, host, info) : dos_file_not_found;
-  if (code == dos_ok && (info.attribute & attr_archive) == 0) code = dos_access_denied;
+  if (code == dos_ok && !info.regular) code = dos_access_denied;
   return code;
 }
 

@@ -38,12 +38,15 @@ std::uint16_t build(Slot& slot, const HostPath& directory) {
   return dos_ok;
 }
 
-// The first check in a generation.
+// The first check in a generation. An index whose enumeration gave the
+// entries' facts is read again whatever its stamp: one enumeration costs less
+// than asking for those facts entry by entry, and gives the same.
 std::uint16_t check(Slot& slot) {
   slot.checked = generation_token();
   const DirectoryIndex& index = slot.index;
   host::ChangeStamp now{};
-  if (host::directory_stamp(index.directory.text, now) && same_stamp(index.stamp, now) &&
+  if (!index.facts_enumerated && host::directory_stamp(index.directory.text, now) &&
+      same_stamp(index.stamp, now) &&
       !changed_recently(index.stamp, index.read_at_ns, recent_change_window_ns)) {
     forget_facts(slot.index);
     return dos_ok;

@@ -134,7 +134,7 @@ std::uint16_t resolve_entry(const DosPath& path, HostPath& out, EntryInfo& info,
   if (code != dos_ok) return code;
   if (has_wildcards(path.name)) return dos_file_not_found;
   if (path.name.empty() || is_dot_name(path.name)) {
-    info = {attr_directory, {}, 0};
+    info = {attr_directory, {}, 0, false};
     return path.name.empty() || append_component(out, path.name) ? dos_ok : dos_path_not_found;
   }
   return lookup_component(out, path.name, info, from_index);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The operations the DOS core takes from the operating system: one
-// implementation per host, in a folder of its own (host/posix/). Paths are
+// implementation per host, in a folder of its own (host/posix/,
+// host/win32/). Paths are
 // the host's own, zero-terminated; failures are DOS error codes. The file
 // system operations keep no process-wide state and may be called from
 // several threads at once; the console's belong to the one thread that
@@ -27,12 +28,14 @@ struct HostPath {
 };
 
 // What is known of a directory entry, in DOS terms: attribute bits as the
-// host maps its own, the modification time packed in local time, and the
-// size (0 for anything but a regular file).
+// host maps its own, the modification time packed in local time, the size
+// (0 for anything but a regular file), and whether it is a regular file, the
+// one kind that is ever opened.
 struct EntryInfo {
   std::uint8_t attribute;
   DosStamp stamp;
   std::uint64_t size;
+  bool regular;
 };
 
 }  // namespace platform
@@ -70,10 +73,12 @@ struct DirectoryFacts {
 };
 
 // One entry of an enumeration. When the enumeration gives its facts,
-// `has_info` is set; else they are fetched on demand with entry_info. The
-// name stays valid until the next call.
+// `has_info` is set; else they are fetched on demand with entry_info. A file
+// system that keeps 8.3 names of its own gives the entry's as `short_name`
+// (empty when it keeps none). The names stay valid until the next call.
 struct HostEntry {
   std::string_view name;
+  std::string_view short_name;
   bool has_info;
   EntryInfo info;
 };
@@ -107,6 +112,13 @@ std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size);
 long read_file(FileHandle file, void* buffer, std::size_t count);
 // False when closing reported a failure.
 bool close_file(FileHandle file);
+
+// --- The process
+
+// The program's arguments as UTF-8 texts, argv[0] first: main's own, or the
+// host's wider form of them read again. They stay valid until the process
+// ends.
+std::span<const char* const> program_arguments(int argc, char** argv);
 
 // --- The console
 

@@ -82,9 +82,11 @@ bool stat_entry(int directory_fd, const char* name, bool hidden, EntryInfo& info
   struct stat st {};
   if (fstatat(directory_fd, name, &st, 0) == 0) {
     info.attribute = attribute_of(st);
-    info.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    info.regular = S_ISREG(st.st_mode);
+    info.size = info.regular ? static_cast<std::uint64_t>(st.st_size) : 0;
   } else if (fstatat(directory_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     info.attribute = attr_system;
+    info.regular = false;
     info.size = 0;
   } else {
     return false;
@@ -144,6 +146,7 @@ std::uint16_t next_entry(Directory& directory, HostEntry& out) {
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
     out.name = name;
+    out.short_name = {};
     out.has_info = false;
     return dos_ok;
   }

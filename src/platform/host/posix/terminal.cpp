@@ -186,6 +186,10 @@ int rows_of(int fd) {
 
 }  // namespace
 
+std::span<const char* const> program_arguments(int argc, char** argv) {
+  return {argv, static_cast<std::size_t>(argc)};
+}
+
 void prepare_output() {
   static_cast<void>(signal(SIGPIPE, SIG_DFL));
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+// Facts of a Windows host that the DOS core builds on.
+
+#include <string_view>
+
+namespace platform::host {
+
+// Lines end as DOS ended them, and as Windows text files still do.
+inline constexpr std::string_view line_end = "\r\n";
+// Put between the components of the host paths the core builds.
+inline constexpr char path_separator = '\\';
+
+}  // namespace platform::host
