@@ -1,18 +1,17 @@
 #include "example_files.h"
 
+#include <chrono>
+
 #include "support/guide_fixture.h"
 
 namespace examples {
 namespace {
 
 std::time_t utc(int year, int month, int day, int hour, int minute) {
-  std::tm broken{};
-  broken.tm_year = year - 1900;
-  broken.tm_mon = month - 1;
-  broken.tm_mday = day;
-  broken.tm_hour = hour;
-  broken.tm_min = minute;
-  return timegm(&broken);
+  // The standard calendar counts days without a time zone of the host's.
+  const std::chrono::sys_days date = std::chrono::year{year} / month / day;
+  const auto when = date + std::chrono::hours{hour} + std::chrono::minutes{minute};
+  return std::chrono::system_clock::to_time_t(when);
 }
 
 std::string language_reference() {

@@ -3,7 +3,8 @@
 # src/, using the compile commands of a configured build directory.  Any
 # finding fails the run.
 #
-#   tools/tidy.sh [BUILD_DIR]      (default: build, as made by `cmake --preset default`)
+#   tools/tidy.sh [BUILD_DIR]      (default: build, as made by `cmake --preset default`;
+#                                   build-windows for the Windows host's sources)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -17,13 +18,33 @@ command -v "$tidy" >/dev/null || { echo "tidy.sh: $tidy is not installed" >&2; e
 
 # Each file's findings are printed whole, so that parallel runs do not mix;
 # the count of warnings in system headers that clang-tidy hides is left out.
-if find src -name '*.cpp' -print0 | sort -z |
+# Only the sources that the build compiles are checked: another host's folder
+# is checked by that host's build.
+compiled() {
+  while IFS= read -r -d '' file; do
+    grep -qF "\"file\": \"$PWD/$file\"" "$build/compile_commands.json" && printf '%s\0' "$file"
+  done
+}
+# A cross build's compiler is not clang's: clang-tidy is told its target and
+# where its C++ headers are.
+cross_args=
+compiler=$(sed -n 's/^ *"command": "\([^ ]*\) .*/\1/p' "$build/compile_commands.json" | head -n 1)
+case $compiler in
+  *-w64-mingw32-*)
+    cross_args=--extra-arg=--target=x86_64-w64-mingw32
+    for dir in $(echo | "$compiler" -xc++ -E -v - 2>&1 |
+      sed -n '/^#include <...> search starts here:/,/^End of search list./p' | grep '^ ' | grep 'c++'); do
+      cross_args="$cross_args --extra-arg=-isystem$dir"
+    done
+    ;;
+esac
+if find src -name '*.cpp' -print0 | sort -z | compiled |
   xargs -0 -n 1 -P "$(nproc)" sh -c '
-    out=$("$0" -p "$1" --quiet --warnings-as-errors="*" "$2" 2>&1)
+    out=$("$0" -p "$1" --quiet --warnings-as-errors="*" $2 "$3" 2>&1)
     status=$?
     out=$(printf "%s\n" "$out" | grep -v "^[0-9]* warnings\? generated\.$")
     [ -z "$out" ] || printf "%s\n" "$out"
-    exit $status' "$tidy" "$build"; then
+    exit $status' "$tidy" "$build" "$cross_args"; then
   echo "tidy.sh: no findings"
 else
   echo "tidy.sh: findings above" >&2

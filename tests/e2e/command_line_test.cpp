@@ -1,10 +1,12 @@
 // The command line end to end: options, stops, spec arguments and exit status.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "e2e/listing_text.h"
 #include "gtest/gtest.h"
+#include "support/dos_paths.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -78,8 +80,10 @@ TEST(CommandLine, DirectoryArgumentsAndPlainSpecs) {
   e2e::put_file(dir, "guides/help.ng", guide_bytes({.title = "Help"}));
   e2e::put_file(dir, "guides/tips.eh", guide_bytes({.signature = "EH", .title = "Tips"}));
   const std::string both = file_line("HELP.NG", 442, "Help") + file_line("TIPS.EH", 442, "Tips");
-  const std::string absolute = "C:" + (dir / "guides");
-  const std::string backslashed = "\\" + dir.path().substr(1) + "\\guides";
+  const std::string absolute = test_support::dos(dir / "guides");
+  // The same directory from the root of the current drive, in backslashes.
+  std::string backslashed = absolute.substr(2);
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
   run_cases(
       dir,
       {

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "lister/paged_output.h"
+#include "support/dos_paths.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(ParseCommandLine, DirectoryArgumentBecomesItsTwoSpecs) {
   test_support::TempDir dir;
   dir.make_dir("guides");
   dir.write_file("guides/help.ng", "NG");
-  const std::string guides = "C:" + (dir / "guides");
+  const std::string guides = test_support::dos(dir / "guides");
   struct Case {
     std::string arg;
     std::string spec;
@@ -102,7 +103,7 @@ TEST_F(ParseCommandLine, DirectoryArgumentBecomesItsTwoSpecs) {
       {"C:\\", "C:\\\\*.NG;C:\\\\*.EH"},
       {guides + "\\C*.NG", guides + "\\C*.NG"},
       {guides + "/help.ng", guides + "/help.ng"},
-      {"C:" + (dir / "nosuch"), "C:" + (dir / "nosuch")},
+      {test_support::dos(dir / "nosuch"), test_support::dos(dir / "nosuch")},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -160,7 +161,7 @@ TEST_F(ParseCommandLine, LongestDirectoryFormFillsItsSlotExactly) {
   // directory can be spelt with a real one; its directory form fills the slot.
   test_support::TempDir dir;
   const std::size_t longest = (lister::spec_slot_size - 1 - 11) / 2;
-  const std::string base = "C:" + dir.path();
+  const std::string base = test_support::dos(dir.path());
   const std::string directory = base + std::string(longest - base.size(), '/');
   EXPECT_FALSE(parse({directory, "next.ng"}));
   const std::vector<std::string> texts = stored_specs();

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/files.h"
+#include "support/dos_paths.h"
 #include "support/guide_fixture.h"
 #include "support/temp_dir.h"
 
@@ -28,7 +29,7 @@ class ReadGuideHeader : public ::testing::Test {
   // Reads the file with these bytes into the record; returns the result.
   int read(const std::string& bytes, GuideHeader& record) {
     dir.write_file("guide.ng", bytes);
-    const std::string path = "C:" + (dir / "guide.ng");
+    const std::string path = test_support::dos(dir / "guide.ng");
     const platform::FileHandle file = platform::open_file(path.c_str());
     EXPECT_NE(file, platform::no_file) << path;
     const int result = lister::read_guide_header(file, record);

@@ -226,6 +226,39 @@ TEST(AssignDosNames, Collisions) {
   }
 }
 
+// A file system that keeps short names of its own: those stand, upper-cased,
+// and the other names keep clear of them.
+TEST(AssignDosNames, KeptShortNamesComeFirst) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> kept;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"Clipper Guide 5.3.ng", "Clipper Guide 6.ng"},
+       {"clip~g4i.ng", ""},
+       {"CLIP~G4I.NG", "CLIPPE~1.NG"}},
+      // An alias steps over the number that a kept name holds.
+      {{"Clipper Guide 5.3.ng", "Clipper Guide 6.ng"},
+       {"", "CLIPPE~1.NG"},
+       {"CLIPPE~2.NG", "CLIPPE~1.NG"}},
+      // A kept name wins over a valid long name that is the same.
+      {{"OTHER.NG", "a long name.ng"}, {"", "OTHER.NG"}, {"OTHER~1.NG", "OTHER.NG"}},
+      // A kept name that is no 8.3 name counts as none; a shorter list as none.
+      {{"a b.ng", "c d.ng"}, {"not valid!.ng"}, {"AB~1.NG", "CD~1.NG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names[0]);
+    const std::vector<std::string_view> names(c.names.begin(), c.names.end());
+    const std::vector<std::string_view> kept(c.kept.begin(), c.kept.end());
+    std::vector<DosName> out(names.size());
+    platform::assign_dos_names(names, kept, out);
+    std::vector<std::string> texts;
+    for (const DosName& name : out) texts.emplace_back(name.text);
+    EXPECT_EQ(texts, c.expected);
+  }
+}
+
 TEST(AssignDosNames, AgreesWithTheLiteralRule) {
   for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);

@@ -8,10 +8,9 @@
 
 namespace test_support {
 
-// The DOS path of a host path: drive C: is the host's root.
-inline std::string dos(const std::string& host_path) {
-  return "C:" + host_path;
-}
+// The DOS path of a full host path: on a POSIX host drive C: is the root;
+// a Windows path is a DOS path already.
+std::string dos(const std::string& host_path);
 
 // A new generation, in which each kept directory index is checked against
 // its directory again, as after a find first.

@@ -28,7 +28,10 @@ struct RunResult {
 // argv[0] is the program path.
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options = {});
 
-// The built tomescan binary with the given arguments.
+// The built tomescan binary with the given arguments. Its output's lines end
+// with LF, as the program ends them on a POSIX host; on Windows, where it
+// ends them with CR LF, each CR LF is given as LF (and a lone LF fails the
+// test).
 RunResult run_tomescan(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // The command that runs tomescan as the unprivileged user 65534 when the tests

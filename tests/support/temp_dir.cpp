@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "gtest/gtest.h"
+#include "support/dos_paths.h"
 
 namespace test_support {
 namespace {
@@ -144,6 +145,10 @@ std::string lacks_free_inodes(const std::string& dir, std::uint64_t count) {
 
 bool running_as_root() {
   return geteuid() == 0;
+}
+
+std::string dos(const std::string& host_path) {
+  return "C:" + host_path;
 }
 
 }  // namespace test_support

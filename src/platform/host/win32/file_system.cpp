@@ -6,8 +6,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 
 #include "platform/dos_names.h"
 #include "platform/dos_services.h"
@@ -84,61 +87,81 @@ bool append(std::span<wchar_t> out, std::size_t& length, std::wstring_view text)
   return true;
 }
 
+bool is_device_or_long_form(std::wstring_view path) {
+  return path.size() >= 4 && is_slash(path[0]) && is_slash(path[1]) &&
+         (path[2] == L'.' || path[2] == L'?') && is_slash(path[3]);
+}
+
+// The UTF-8 path in UTF-16, from the current directory when it is relative.
+bool full_wide_path(const char* path, WidePath& out, std::size_t& length) {
+  length = to_wide(path, out);
+  if (length == 0 && path[0] != '\0') return false;
+  out[length] = L'\0';
+  if (root_length({out, length}) != 0 || is_device_or_long_form({out, length})) return true;
+  WidePath relative;
+  std::copy(out, out + length + 1, relative);
+  const DWORD got = GetCurrentDirectoryW(wide_path_max, out);
+  if (got == 0 || got >= wide_path_max) return false;
+  std::size_t full_length = got;
+  if (!append(out, full_length, L"\\") || !append(out, full_length, {relative, length})) {
+    return false;
+  }
+  length = full_length;
+  return true;
+}
+
+// Appends the components after the root, "." and ".." resolved by the text:
+// ".." goes back to the separator before the last component, never past the
+// root, which ends at `root_end`. Each component is followed by a separator.
+bool append_components(std::wstring_view path, std::span<wchar_t> out, std::size_t& length,
+                       std::size_t root_end) {
+  for (std::size_t at = root_length(path); at < path.size();) {
+    std::size_t end = at;
+    while (end < path.size() && !is_slash(path[end])) ++end;
+    const std::wstring_view component = path.substr(at, end - at);
+    at = end + 1;
+    if (component == L"..") {
+      if (length > root_end) --length;
+      while (length > root_end && out[length - 1] != L'\\') --length;
+      out[length] = L'\0';
+    } else if (!component.empty() && component != L"." &&
+               (!append(out, length, component) || !append(out, length, L"\\"))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The full path in the "\\?\" form, which Windows takes as it stands: so
 // "." and ".." are resolved here, by the text, as Windows resolves them, and
 // nothing else of a name is changed. A relative path starts from the current
-// directory. `pattern` is appended after a separator. False when it does not
-// fit or is not UTF-8.
+// directory; a path in a device's or that form already stands as it is.
+// `pattern` is appended after a separator. False when it does not fit or is
+// not UTF-8.
 bool long_form(const char* path, WidePath& out, std::wstring_view pattern = {}) {
   WidePath full;
-  std::size_t length = to_wide(path, full);
-  if (length == 0 && path[0] != '\0') return false;
-  full[length] = L'\0';
-  if (root_length({full, length}) == 0) {
-    WidePath current;
-    const DWORD got = GetCurrentDirectoryW(wide_path_max, current);
-    if (got == 0 || got >= wide_path_max) return false;
-    std::size_t current_length = got;
-    if (!append(current, current_length, L"\\") ||
-        !append(current, current_length, {full, length})) {
-      return false;
-    }
-    std::copy(current, current + current_length + 1, full);
-    length = current_length;
+  std::size_t full_length = 0;
+  if (!full_wide_path(path, full, full_length)) return false;
+  const std::wstring_view whole(full, full_length);
+  std::size_t length = 0;
+  if (is_device_or_long_form(whole)) {
+    return append(out, length, whole) &&
+           (pattern.empty() || (append(out, length, L"\\") && append(out, length, pattern)));
   }
-  const std::wstring_view whole(full, length);
   const std::size_t root = root_length(whole);
   if (root == 0) return false;
-  // A drive's root is "X:"; any other root is a share's.
+  // A drive's root is "X:\"; any other root is a share's.
   const bool unc = root != 3;
-  std::size_t out_length = 0;
-  if (!append(out, out_length, unc ? L"\\\\?\\UNC\\" : L"\\\\?\\")) return false;
+  if (!append(out, length, unc ? L"\\\\?\\UNC\\" : L"\\\\?\\")) return false;
   for (std::size_t i = unc ? 2 : 0; i < root; ++i) {
-    if (!append(out, out_length, is_slash(whole[i]) ? L"\\" : whole.substr(i, 1))) return false;
+    if (!append(out, length, is_slash(whole[i]) ? L"\\" : whole.substr(i, 1))) return false;
   }
-  if (out[out_length - 1] != L'\\' && !append(out, out_length, L"\\")) return false;
-  const std::size_t root_end = out_length;
-  std::size_t at = root;
-  while (at < whole.size()) {
-    std::size_t end = at;
-    while (end < whole.size() && !is_slash(whole[end])) ++end;
-    const std::wstring_view component = whole.substr(at, end - at);
-    at = end + 1;
-    if (component.empty() || component == L".") continue;
-    if (component == L"..") {
-      // Back to the separator before the last component, never past the root.
-      if (out_length > root_end) {
-        out_length -= 1;
-        while (out_length > root_end && out[out_length - 1] != L'\\') --out_length;
-        out[out_length] = L'\0';
-      }
-      continue;
-    }
-    if (!append(out, out_length, component) || !append(out, out_length, L"\\")) return false;
-  }
-  if (!pattern.empty()) return append(out, out_length, pattern);
+  if (out[length - 1] != L'\\' && !append(out, length, L"\\")) return false;
+  const std::size_t root_end = length;
+  if (!append_components(whole, out, length, root_end)) return false;
+  if (!pattern.empty()) return append(out, length, pattern);
   // No separator after the last component, but after the root ("C:\").
-  if (out_length > root_end) out[--out_length] = L'\0';
+  if (length > root_end) out[--length] = L'\0';
   return true;
 }
 
@@ -189,7 +212,7 @@ HANDLE open_for_facts(const WidePath& path) {
 // What the entry at the path is, links followed. A link that leads nowhere
 // is itself, a system entry. The failure as a DOS code.
 std::uint16_t examine(const WidePath& path, EntryInfo& out) {
-  const HANDLE handle = open_for_facts(path);
+  HANDLE handle = open_for_facts(path);
   if (handle != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION facts{};
     const bool known = GetFileInformationByHandle(handle, &facts) != 0;
@@ -209,7 +232,7 @@ std::uint16_t examine(const WidePath& path, EntryInfo& out) {
 }
 
 bool directory_facts(const WidePath& path, ChangeStamp& stamp) {
-  const HANDLE handle = open_for_facts(path);
+  HANDLE handle = open_for_facts(path);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION facts{};
   FILE_BASIC_INFO times{};
@@ -304,18 +327,13 @@ bool path_start(char drive, bool rooted, HostPath& out) {
 }
 
 std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& facts) {
-  auto* state = new (std::nothrow) DirectoryState{};
+  std::unique_ptr<DirectoryState> state(new (std::nothrow) DirectoryState{});
   if (state == nullptr) return dos_too_many_open_files;
   WidePath pattern;
-  if (!long_form(path, state->path) || !long_form(path, pattern, L"*")) {
-    delete state;
-    return dos_path_not_found;
-  }
+  if (!long_form(path, state->path) || !long_form(path, pattern, L"*")) return dos_path_not_found;
   state->path_length = std::wcslen(state->path);
   if (!directory_facts(state->path, facts.stamp)) {
-    const DWORD error = GetLastError();
-    delete state;
-    const std::uint16_t code = dos_error_from(error);
+    const std::uint16_t code = dos_error_from(GetLastError());
     return code == dos_file_not_found ? dos_path_not_found : code;
   }
   // Only a root keeps its separator at the end in the long form.
@@ -326,12 +344,11 @@ std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& f
     const DWORD error = GetLastError();
     // A directory with no entries at all (a drive's empty root) finds none.
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
-      delete state;
       return error == ERROR_ACCESS_DENIED ? dos_access_denied : dos_path_not_found;
     }
   }
   state->first_pending = state->find != INVALID_HANDLE_VALUE;
-  out.state = state;
+  out.state = state.release();
   return dos_ok;
 }
 
@@ -369,11 +386,9 @@ bool entry_info(const Directory& directory, const char* name, EntryInfo& out) {
 }
 
 void close_directory(Directory& directory) {
-  DirectoryState* state = state_of(directory);
-  if (state == nullptr) return;
-  if (state->find != INVALID_HANDLE_VALUE) FindClose(state->find);
-  delete state;
+  const std::unique_ptr<DirectoryState> state(state_of(directory));
   directory.state = nullptr;
+  if (state != nullptr && state->find != INVALID_HANDLE_VALUE) FindClose(state->find);
 }
 
 bool directory_stamp(const char* path, ChangeStamp& out) {
@@ -390,8 +405,8 @@ std::uint16_t path_info(const char* path, EntryInfo& out) {
 bool may_enter(const char* path) {
   WidePath wide;
   if (!long_form(path, wide)) return false;
-  const HANDLE handle = CreateFileW(wide, FILE_TRAVERSE, share_all, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileW(wide, FILE_TRAVERSE, share_all, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   CloseHandle(handle);
   return true;
@@ -408,15 +423,15 @@ std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size) 
   if (!long_form(path, wide)) return dos_path_not_found;
   // Every kind of sharing, so that a listing never stands in the way of a
   // program that writes, renames or deletes the file.
-  const HANDLE handle = CreateFileW(wide, GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE handle = CreateFileW(wide, GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return dos_error_from(GetLastError());
   LARGE_INTEGER length{};
   if (GetFileType(handle) != FILE_TYPE_DISK || GetFileSizeEx(handle, &length) == 0) {
     CloseHandle(handle);
     return dos_access_denied;
   }
-  out = reinterpret_cast<FileHandle>(handle);
+  out = std::bit_cast<FileHandle>(handle);
   size = static_cast<std::uint64_t>(length.QuadPart);
   return dos_ok;
 }
@@ -424,14 +439,14 @@ std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size) 
 long read_file(FileHandle file, void* buffer, std::size_t count) {
   const auto request = static_cast<DWORD>(std::min<std::size_t>(count, 1U << 30));
   DWORD got = 0;
-  if (ReadFile(reinterpret_cast<HANDLE>(file), buffer, request, &got, nullptr) == 0) {
+  if (ReadFile(std::bit_cast<HANDLE>(file), buffer, request, &got, nullptr) == 0) {
     return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
   }
   return static_cast<long>(got);
 }
 
 bool close_file(FileHandle file) {
-  return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
+  return CloseHandle(std::bit_cast<HANDLE>(file)) != 0;
 }
 
 }  // namespace platform::host

@@ -127,9 +127,10 @@ int read_console_key(HANDLE input) {
     DWORD got = 0;
     if (ReadConsoleInputW(input, &record, 1, &got) == 0) return -1;
     if (got == 0 || record.EventType != KEY_EVENT) continue;
-    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    // The console's records are unions by its API; the event type says which.
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;  // NOLINT(*-union-access)
     if (key.bKeyDown == 0 || is_modifier(key.wVirtualKeyCode)) continue;
-    const wchar_t character = key.uChar.UnicodeChar;
+    const wchar_t character = key.uChar.UnicodeChar;  // NOLINT(*-union-access)
     return character < 0x80 ? character : 0;
   }
 }
@@ -199,13 +200,13 @@ bool terminal_is_utf8() {
 }
 
 int write_output(const char* data, std::size_t size) {
-  const HANDLE out = standard(STD_OUTPUT_HANDLE);
+  HANDLE out = standard(STD_OUTPUT_HANDLE);
   if (is_console(out)) return write_console_output(out, data, size);
   return write_bytes(out, data, size);
 }
 
 void write_error(std::string_view text) {
-  const HANDLE err = standard(STD_ERROR_HANDLE);
+  HANDLE err = standard(STD_ERROR_HANDLE);
   if (is_console(err)) {
     write_console(err, text);
   } else {
@@ -235,7 +236,7 @@ void describe_error(int error, std::span<char> out) {
 
 int terminal_rows() {
   // The process's console, also when standard output goes elsewhere.
-  const HANDLE console =
+  HANDLE console =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   int rows = -1;
@@ -250,7 +251,7 @@ int terminal_rows() {
 }
 
 int read_key(void (*ready)()) {
-  const HANDLE input = standard(STD_INPUT_HANDLE);
+  HANDLE input = standard(STD_INPUT_HANDLE);
   if (is_console(input)) return read_key_from_console(input, ready);
   ready();
   return read_one_byte(input);

@@ -1,0 +1,341 @@
+// The Windows host: names and facts from the file system, paths that Windows
+// alone would take elsewhere, the console, and the program on it. Run under
+// Wine, whose file system makes short names of its own: names are checked
+// against the rules, not against aliases written here.
+
+#include "platform/host/host.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "example_files.h"
+#include "gtest/gtest.h"
+#include "platform/ascii.h"
+#include "platform/dos_names.h"
+#include "platform/dos_services.h"
+#include "platform/files.h"
+#include "platform/library.h"
+#include "support/guide_fixture.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+#include "support/win32/console_session.h"
+#include "support/win32/wide_path.h"
+#include "wide_text.h"
+
+namespace {
+
+using test_support::long_path;
+using test_support::RunResult;
+using test_support::TempDir;
+
+std::string upper(std::string text) {
+  for (char& c : text) c = platform::ascii_upper(c);
+  return text;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
+// Every entry a search of the pattern finds, by DOS name.
+std::map<std::string, platform::FindRecord> find_all(const std::string& pattern,
+                                                     std::uint8_t attribute) {
+  std::map<std::string, platform::FindRecord> found;
+  platform::FindRecord record{};
+  platform::set_transfer_area(&record);
+  for (std::uint16_t code = platform::find_first(pattern.c_str(), attribute);
+       code == platform::dos_ok; code = platform::find_next()) {
+    found[record.name] = record;
+  }
+  return found;
+}
+
+// The short name that the file system keeps for the entry, empty when none.
+std::string kept_short_name(const std::string& path) {
+  WIN32_FIND_DATAW data{};
+  const HANDLE find = FindFirstFileW(long_path(path).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return "?";
+  FindClose(find);
+  return test_support::narrow(data.cAlternateFileName);
+}
+
+bool is_alias_of(const std::string& host_name, const std::string& dos_name) {
+  for (unsigned n = 1; n < 100; ++n) {
+    platform::DosName alias{};
+    if (platform::make_alias(host_name, n, alias) && dos_name == alias.text) return true;
+  }
+  return false;
+}
+
+std::string guide_of_size(std::size_t size) {
+  return test_support::guide_bytes({.title = "Sized", .body_size = size});
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+TEST(WideText, NamesComeBackAsTheyWere) {
+  const std::wstring names[] = {L"plain.ng", L"caf\u00e9.ng", L"\u65e5\u672c.ng", L"\U0001F600.ng",
+                                // Lone surrogates, which a Windows name may hold.
+                                std::wstring(L"a\xD800z"), std::wstring(L"\xDC00")};
+  for (const std::wstring& name : names) {
+    SCOPED_TRACE(test_support::narrow(name));
+    char utf8[64];
+    const std::size_t bytes = platform::host::to_utf8(name, utf8);
+    ASSERT_NE(bytes, 0U);
+    wchar_t wide[64];
+    const std::size_t units = platform::host::to_wide({utf8, bytes}, wide);
+    EXPECT_EQ(std::wstring(wide, units), name);
+  }
+  char small[3];
+  EXPECT_EQ(platform::host::to_utf8(L"caf\u00e9", small), 0U) << "does not fit";
+}
+
+TEST(WideText, TextThatIsNotUtf8IsRefused) {
+  const char* const texts[] = {"\xC3", "\xC0\xAF", "\xF5\x80\x80\x80", "a\x80", "\xE2\x82"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    wchar_t wide[8];
+    EXPECT_EQ(platform::host::to_wide(text, wide), 0U);
+  }
+}
+
+TEST(WideText, WholeSequencesStopBeforeACutOne) {
+  const struct {
+    std::string_view text;
+    std::size_t whole;
+  } cases[] = {{"abc", 3},      {"a\xC3", 1},         {"a\xC3\xA9", 3},
+               {"\xE2\x94", 0}, {"x\xF0\x9F\x98", 1}, {"\xF0\x9F\x98\x80", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(platform::host::whole_sequences(c.text), c.whole);
+  }
+}
+
+TEST(WindowsNames, KeptShortNamesFirstAndTheAliasRuleElsewhere) {
+  TempDir dir;
+  const std::vector<std::string> names = {"Clipper Guide 5.3.ng", "Clipper Guide 6.ng",
+                                          "readme.first.ng",      "help.ng",
+                                          "caf\xC3\xA9 menu.ng",  "UPPER.NG"};
+  std::map<std::size_t, std::string> name_of_size;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::size_t size = 10 * (i + 1);
+    dir.write_file(names[i], guide_of_size(size));
+    name_of_size[378 + size] = names[i];
+  }
+  const auto found = find_all(dir / "*.NG", 0);
+  ASSERT_EQ(found.size(), names.size()) << "every DOS name is unique";
+  for (const auto& [dos_name, record] : found) {
+    SCOPED_TRACE(dos_name);
+    ASSERT_TRUE(name_of_size.contains(record.size));
+    const std::string& host_name = name_of_size[record.size];
+    const std::string kept = kept_short_name(dir / host_name);
+    if (!kept.empty()) {
+      EXPECT_EQ(dos_name, upper(kept)) << "the file system's own short name";
+    } else if (platform::is_dos_valid_name(host_name)) {
+      EXPECT_EQ(dos_name, upper(host_name));
+    } else {
+      EXPECT_TRUE(is_alias_of(host_name, dos_name));
+    }
+    // Looked up by DOS name, and by long name without regard to case.
+    EXPECT_EQ(platform::file_size((dir / dos_name).c_str()), record.size);
+    EXPECT_EQ(platform::file_size((dir / upper(host_name)).c_str()), record.size);
+    EXPECT_EQ(platform::file_size((dir / lower(host_name)).c_str()), record.size);
+  }
+}
+
+TEST(WindowsAttributes, TheFileSystemsOwnBits) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    DWORD bits;
+  } files[] = {{"plain.ng", FILE_ATTRIBUTE_NORMAL},
+               {"readonly.ng", FILE_ATTRIBUTE_READONLY},
+               {"hidden.ng", FILE_ATTRIBUTE_HIDDEN},
+               {"system.ng", FILE_ATTRIBUTE_SYSTEM},
+               {"archive.ng", FILE_ATTRIBUTE_ARCHIVE},
+               {"both.ng", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}};
+  for (const auto& file : files) {
+    dir.write_file(file.name, guide_of_size(4));
+    ASSERT_NE(SetFileAttributesW(long_path(dir / file.name).c_str(), file.bits), 0);
+  }
+  dir.write_file(".dotted.ng", guide_of_size(4));
+  const auto plain = find_all(dir / "*.NG", 0);
+  const auto every = find_all(dir / "*.NG", platform::attr_hidden | platform::attr_system);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string dos_name = upper(file.name);
+    ASSERT_TRUE(every.contains(dos_name));
+    const std::uint8_t attribute = every.at(dos_name).attribute;
+    const DWORD kept = GetFileAttributesW(long_path(dir / file.name).c_str());
+    EXPECT_EQ(attribute, kept & 0x27) << "the bits the file system keeps";
+    EXPECT_EQ(attribute & file.bits & 0x07, file.bits & 0x07) << "the bits set";
+    const bool offered_plainly = (file.bits & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+    EXPECT_EQ(plain.contains(dos_name), offered_plainly);
+    // Whatever its bits, a file is a file: it opens.
+    EXPECT_EQ(platform::file_size((dir / file.name).c_str()), 378 + 4);
+  }
+  // A dot name is hidden only by its bit.
+  const DWORD dotted = GetFileAttributesW(long_path(dir / ".dotted.ng").c_str());
+  const bool hidden = (dotted & FILE_ATTRIBUTE_HIDDEN) != 0;
+  EXPECT_EQ(plain.size(), 3U + (hidden ? 0U : 1U));
+}
+
+TEST(WindowsPaths, PathsLongerThanWindowsOldLimit) {
+  TempDir dir;
+  std::string deep = dir.path();
+  for (int level = 0; level < 6; ++level)
+    deep += "\\" + std::string(50, static_cast<char>('a' + level));
+  ASSERT_GT(deep.size(), 300U);
+  const std::string guide = test_support::guide_bytes({.title = "Deep down"});
+  dir.make_dir(deep.substr(dir.path().size() + 1));
+  test_support::write_host_file(deep + "\\deep.ng", guide);
+  const auto found = find_all(deep + "\\*.NG", 0);
+  ASSERT_TRUE(found.contains("DEEP.NG"));
+  EXPECT_EQ(platform::file_size((deep + "\\DEEP.NG").c_str()),
+            static_cast<std::int64_t>(guide.size()));
+  const platform::FileHandle file = platform::open_file((deep + "\\deep.ng").c_str());
+  ASSERT_NE(file, platform::no_file);
+  char head[2] = {};
+  EXPECT_EQ(platform::read_file(file, head, sizeof head), 2);
+  EXPECT_EQ(std::string(head, 2), "NG");
+  platform::close_file(file);
+}
+
+TEST(WindowsPaths, ADeviceNameIsAFileInADirectory) {
+  TempDir dir;
+  for (const char* name : {"CON.NG", "nul.ng", "aux.eh"}) {
+    SCOPED_TRACE(name);
+    dir.write_file(name, test_support::guide_bytes({.title = "Not a device"}));
+  }
+  const auto found = find_all(dir / "*.*", 0);
+  EXPECT_TRUE(found.contains("CON.NG") && found.contains("NUL.NG") && found.contains("AUX.EH"));
+  const platform::FileHandle file = platform::open_file((dir / "CON.NG").c_str());
+  ASSERT_NE(file, platform::no_file);
+  char head[2] = {};
+  EXPECT_EQ(platform::read_file(file, head, sizeof head), 2);
+  EXPECT_EQ(std::string(head, 2), "NG");
+  platform::close_file(file);
+
+  const RunResult result = test_support::run_tomescan({}, {.cwd = dir.path()});
+  EXPECT_NE(result.out.find("CON.NG"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Not a device"), std::string::npos) << result.out;
+}
+
+TEST(WindowsFiles, WhatIsNoDiskFileIsRefused) {
+  const std::string pipe_name =
+      "\\\\.\\pipe\\tomescan-test-" + std::to_string(GetCurrentProcessId());
+  const HANDLE pipe = CreateNamedPipeW(test_support::widen(pipe_name).c_str(), PIPE_ACCESS_OUTBOUND,
+                                       PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  for (const std::string& path : {pipe_name, std::string("\\\\.\\NUL")}) {
+    SCOPED_TRACE(path);
+    platform::FileHandle file = platform::no_file;
+    std::uint64_t size = 0;
+    EXPECT_EQ(platform::host::open_file(path.c_str(), file, size), platform::dos_access_denied);
+  }
+  CloseHandle(pipe);
+}
+
+TEST(WindowsOutput, EveryLineEndsWithCrLf) {
+  TempDir dir;
+  dir.write_file("one.ng", test_support::guide_bytes({.title = "One", .credits = {"A credit"}}));
+  const RunResult result = test_support::run_program({TOMESCAN_BINARY, "/C"}, {.cwd = dir.path()});
+  ASSERT_EQ(result.exit_status, 0);
+  ASSERT_NE(result.out.find("\r\n"), std::string::npos);
+  for (std::size_t at = result.out.find('\n'); at != std::string::npos;
+       at = result.out.find('\n', at + 1)) {
+    EXPECT_EQ(result.out[at - 1], '\r') << "at byte " << at;
+  }
+  EXPECT_TRUE(result.out.ends_with("\r\n"));
+}
+
+TEST(WindowsOutput, TheExamplesListAsOnLinuxWithCrLf) {
+  const std::string examples = TOMESCAN_EXAMPLES_DIR;
+  TempDir dir;
+  for (const examples::ExampleFile& file : examples::example_files()) {
+    SCOPED_TRACE(file.name);
+    const std::string copy = dir / file.name;
+    test_support::write_host_file(copy, read_whole(examples + "/" + file.name));
+    // The expected listing shows the times in UTC: set as local times here.
+    std::tm utc{};
+    gmtime_s(&utc, &file.modified);
+    test_support::set_mtime(copy, utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                            utc.tm_min, utc.tm_sec);
+  }
+  const RunResult result = test_support::run_program({TOMESCAN_BINARY, "/C"}, {.cwd = dir.path()});
+  EXPECT_EQ(result.out, with_crlf(read_whole(examples + "/expected-C.txt")));
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+// A directory whose listing, banner included, is `lines` lines long.
+void make_listing_of(const TempDir& dir, int lines) {
+  for (int i = 1; i <= lines - 5; ++i) {
+    dir.write_file("g" + std::to_string(100 + i) + ".ng",
+                   test_support::guide_bytes({.title = "G"}));
+  }
+}
+
+TEST(WindowsPause, RedirectedInputGivesKeysAndItsEndEndsThePause) {
+  TempDir dir;
+  make_listing_of(dir, 60);  // two pauses with no console: pages of 24 lines
+  for (const std::string keys : {"ab", "a", ""}) {
+    SCOPED_TRACE("keys: " + keys);
+    const RunResult result =
+        test_support::run_tomescan({"/P"}, {.cwd = dir.path(), .stdin_data = keys});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_FALSE(result.timed_out);
+    std::size_t prompts = 0;
+    for (std::size_t at = result.out.find("Press a key"); at != std::string::npos;
+         at = result.out.find("Press a key", at + 1)) {
+      ++prompts;
+    }
+    EXPECT_EQ(prompts, 2U);
+    EXPECT_NE(result.out.find("bytes in 55 NG file(s)"), std::string::npos) << result.out;
+  }
+}
+
+TEST(WindowsConsole, GlyphsRowsAndKeysOnAConsole) {
+  TempDir dir;
+  // Box drawing and a control byte in the title, as a DOS screen showed them.
+  dir.write_file("box.ng", test_support::guide_bytes({.title = "\xDA\xC4\xBF \x01 tab\there"}));
+  make_listing_of(dir, 14);  // 13 lines of pages of 9, on a console of 10 rows
+  test_support::ConsoleSession console({ON_CONSOLE, TOMESCAN_BINARY, "/P"}, dir.path(), 80, 10);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.wait_for("Press a key")) << console.output();
+  // A page is 9 lines: the banner's 4, then BOX.NG and four more.
+  EXPECT_NE(console.output().find("G104.NG"), std::string::npos) << console.output();
+  EXPECT_EQ(console.output().find("G105.NG"), std::string::npos) << console.output();
+  console.type("x");
+  const RunResult result = console.finish();
+  EXPECT_EQ(result.exit_status, 0) << result.out;
+  EXPECT_NE(result.out.find("\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90"), std::string::npos)
+      << "box drawing glyphs: " << result.out;
+  EXPECT_NE(result.out.find("\xE2\x98\xBA"), std::string::npos) << "the glyph of 0x01";
+  EXPECT_NE(result.out.find("bytes in 10 NG file(s)"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("[input mode kept]"), std::string::npos) << result.out;
+}
+
+}  // namespace
