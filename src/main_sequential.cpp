@@ -5,9 +5,10 @@
 #include <span>
 
 #include "lister/program.h"
+#include "platform/arguments.h"
 #include "platform/dos_services.h"
 
 int main(int argc, char** argv) {
   platform::set_read_ahead(false);
-  return lister::run_program(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  return lister::run_program(platform::program_arguments(argc, argv));
 }

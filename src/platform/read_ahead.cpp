@@ -95,8 +95,7 @@ void fetch(Item& item) {
   item.file_taken = false;
   // Only a regular file that the search offers is opened, as the listing
   // would open it; anything else only has its facts taken.
-  if (!item.has_info || !item.info.regular ||
-      !offered(item.info.attribute, item.request)) {
+  if (!item.has_info || !item.info.regular || !offered(item.info.attribute, item.request)) {
     return;
   }
   FileHandle file = no_file;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/listing_text.h"
+#include "e2e/special_files.h"
 #include "gtest/gtest.h"
 #include "platform/dos_names.h"
 #include "support/guide_fixture.h"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/listing_text.h"
+#include "e2e/special_files.h"
 #include "gtest/gtest.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"

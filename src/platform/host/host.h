@@ -2,11 +2,10 @@
 
 // The operations the DOS core takes from the operating system: one
 // implementation per host, in a folder of its own (host/posix/,
-// host/win32/). Paths are
-// the host's own, zero-terminated; failures are DOS error codes. The file
-// system operations keep no process-wide state and may be called from
-// several threads at once; the console's belong to the one thread that
-// writes the output.
+// host/win32/). Paths are the host's own, zero-terminated; failures are DOS
+// error codes. The file system operations keep no process-wide state and may
+// be called from several threads at once; the console's belong to the one
+// thread that writes the output.
 
 #include <cstddef>
 #include <cstdint>

@@ -22,7 +22,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_services.h"
 #include "platform/files.h"
-#include "platform/library.h"
+#include "platform/text_library.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"

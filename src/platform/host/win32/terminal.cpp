@@ -137,7 +137,7 @@ int read_console_key(HANDLE input) {
 
 // One key straight from the console: no line input, no echo; Ctrl-C is a
 // key like any other.
-int read_key_from_console(HANDLE input, void (*ready)()) {
+int read_key_from_console(HANDLE input, bool (*ready)()) {
   waiting_input = input;
   GetConsoleMode(input, &mode_before_wait);
   SetConsoleCtrlHandler(restore_console_and_end, TRUE);
@@ -145,8 +145,7 @@ int read_key_from_console(HANDLE input, void (*ready)()) {
   SetConsoleMode(input, mode_before_wait & ~cooked);
   // The prompt shows only once keys are read raw, so that no key pressed on
   // seeing it is echoed or held for a line end.
-  ready();
-  const int key = read_console_key(input);
+  const int key = ready() ? read_console_key(input) : -1;
   SetConsoleMode(input, mode_before_wait);
   SetConsoleCtrlHandler(restore_console_and_end, FALSE);
   return key;
@@ -250,11 +249,10 @@ int terminal_rows() {
   return rows;
 }
 
-int read_key(void (*ready)()) {
+int read_key(bool (*ready)()) {
   HANDLE input = standard(STD_INPUT_HANDLE);
   if (is_console(input)) return read_key_from_console(input, ready);
-  ready();
-  return read_one_byte(input);
+  return ready() ? read_one_byte(input) : -1;
 }
 
 }  // namespace platform::host
