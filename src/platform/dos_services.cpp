@@ -124,6 +124,7 @@ std::uint16_t continue_search(DirectoryIndex& index, Continuation& next, FindRec
     EntryInfo info{};
     if (!entry_info(index, id, info) || !offered(info.attribute, next.attribute)) continue;
     next.position = position + 1;
+    read_ahead::offer(index, id);
     write_record(record, next, entry_dos_name(index, id), info);
     return dos_ok;
   }

@@ -37,6 +37,7 @@ struct Item {
   std::uint32_t position;
   std::uint32_t id;
   std::uint8_t request;  // the search's attribute request
+  bool known;            // the index knew the facts (the enumeration gave them)
   const host::Directory* directory;
   HostPath path;
   std::size_t name_at;  // where the entry's host name starts in `path`
@@ -90,7 +91,9 @@ Item& item_of(std::uint64_t number) {
 }
 
 void fetch(Item& item) {
-  item.has_info = host::entry_info(*item.directory, item.path.text + item.name_at, item.info);
+  if (!item.known) {
+    item.has_info = host::entry_info(*item.directory, item.path.text + item.name_at, item.info);
+  }
   item.opened = false;
   item.file_taken = false;
   // Only a regular file that the search offers is opened, as the listing
@@ -224,6 +227,9 @@ void refill() {
     item.name_at = item.path.length - name.size();
     item.request = session.request;
     item.directory = &index.open;
+    item.known = index.states[item.id] == FactsState::present;
+    item.has_info = item.known;
+    if (item.known) item.info = index.infos[item.id];
     ++published_end;
   }
   if (published_end != before) publish();
@@ -297,6 +303,17 @@ void begin(const DirectoryIndex& index, const CompiledPattern& pattern, std::uin
   if (session.candidates >= pays_from) start_fetching();
 }
 
+// The item of the entry, fetched, from where the search stands on.
+bool find_item(std::uint32_t id, std::uint64_t& number) {
+  for (number = session.cursor; number < published_end; ++number) {
+    if (item_of(number).id != id) continue;
+    wait_for(number);
+    session.cursor = number;
+    return true;
+  }
+  return false;
+}
+
 // True when the item's results stand for the file at the path now.
 bool is_current(const HostPath& path) {
   if (!session.fetching || !session.has_last || !still_current(session.made)) return false;
@@ -324,17 +341,10 @@ bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   const host::Directory& directory = index.open;
   const char* name = entry_host_name(index, id).data();
   const bool ours = serves(index);
-  if (ours && session.fetching) {
-    for (std::uint64_t number = session.cursor; number < published_end; ++number) {
-      Item& item = item_of(number);
-      if (item.id != id) continue;
-      wait_for(number);
-      session.cursor = number + 1;
-      session.has_last = true;
-      session.last = number;
-      out = item.info;
-      return item.has_info;
-    }
+  std::uint64_t number = 0;
+  if (ours && session.fetching && find_item(id, number)) {
+    out = item_of(number).info;
+    return item_of(number).has_info;
   }
   if (!ours || session.fetching) return host::entry_info(directory, name, out);
   const auto start = std::chrono::steady_clock::now();
@@ -343,6 +353,14 @@ bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
     start_fetching();
   }
   return present;
+}
+
+void offer(const DirectoryIndex& index, std::uint32_t id) {
+  std::uint64_t number = 0;
+  if (!serves(index) || !session.fetching || !find_item(id, number)) return;
+  session.cursor = number + 1;
+  session.has_last = true;
+  session.last = number;
 }
 
 bool fetched_file(const HostPath& path, bool take, FetchedFile& out) {

@@ -51,9 +51,13 @@ void forget_index(const DirectoryIndex& index);
 // host::entry_info over the index's open directory).
 bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
 
-// The open of the file at the host path as fetched ahead for the entry whose
-// facts were taken last (the entry the search offered); false when there is
-// none, and the caller goes to the host. `take` hands the result over: a
+// The search offers the entry: what was fetched for it is what the files
+// take next.
+void offer(const DirectoryIndex& index, std::uint32_t id);
+
+// The open of the file at the host path as fetched ahead for the entry the
+// search offered last; false when there is none, and the caller goes to the
+// host. `take` hands the result over: a
 // later call for the same file goes to the host.
 bool fetched_file(const HostPath& path, bool take, FetchedFile& out);
 
