@@ -15,6 +15,11 @@
 include(GNUInstallDirs)
 include(cmake/Release.cmake)
 
+if(WIN32)
+  include(cmake/WindowsPackage.cmake)
+  return()
+endif()
+
 install(TARGETS tomescan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${PROJECT_BINARY_DIR}/man/tomescan.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT docs)
