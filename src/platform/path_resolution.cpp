@@ -39,6 +39,8 @@ KeptEntry kept_entry;
 // parents' indexes become.
 Resolution searched;
 char searched_drive = 0;
+char searched_share[path_max];
+std::size_t searched_share_length = 0;
 bool searched_rooted = false;
 
 // The next component of the text, separators before it skipped; empty at the end.
@@ -55,6 +57,17 @@ std::string_view next_component(std::string_view& rest) {
 bool find_present(DirectoryIndex& index, std::string_view name, std::uint32_t& id,
                   EntryInfo& info) {
   return find_entry(index, name, LookupFrom::dos_name, id) && entry_info(index, id, info);
+}
+
+// The host's own lookup of the name in the directory, which it appends.
+std::uint16_t lookup_by_host(HostPath& directory, std::string_view name, EntryInfo& info) {
+  HostPath named;
+  copy_path(named, directory);
+  if (!append_component(named, name)) return dos_file_not_found;
+  const std::uint16_t code = host::path_info(named.text, info);
+  if (code != dos_ok) return dos_file_not_found;
+  copy_path(directory, named);
+  return dos_ok;
 }
 
 // Looks the component up in the directory and appends its host name.
@@ -74,6 +87,7 @@ std::uint16_t lookup_component(HostPath& directory, std::string_view name, Entry
   std::uint32_t id = 0;
   bool found = find_present(index_in(ref), name, id, info);
   if (!found && read_again_after_miss(ref)) found = find_present(index_in(ref), name, id, info);
+  if (!found && host::finds_names_without_case) return lookup_by_host(directory, name, info);
   if (!found) return dos_file_not_found;
   if (!append_component(directory, entry_host_name(index_in(ref), id))) return dos_path_not_found;
   from_index = true;
@@ -113,7 +127,8 @@ void keep_resolution(std::string_view prefix, const HostPath& host) {
 // search's directory, without regard to ASCII case.
 bool names_searched_directory(const DosPath& path) {
   if (!still_current(searched.made) || path.drive != searched_drive ||
-      path.rooted != searched_rooted) {
+      path.rooted != searched_rooted ||
+      compare_folded(path.share, {searched_share, searched_share_length}) != 0) {
     return false;
   }
   std::string_view mine = path.directory;
@@ -159,15 +174,20 @@ std::uint16_t split_dos_path(const char* text, DosPath& out) {
   const std::string_view whole(text);
   std::size_t start = 0;
   out.drive = host::current_drive();
-  if (whole.size() >= 2 && whole[1] == ':' && ascii_upper(whole[0]) >= 'A' &&
-      ascii_upper(whole[0]) <= 'Z') {
+  out.share = whole.substr(0, host::share_length(whole));
+  if (!out.share.empty()) {
+    out.drive = 0;
+    start = out.share.size();
+  } else if (whole.size() >= 2 && whole[1] == ':' && ascii_upper(whole[0]) >= 'A' &&
+             ascii_upper(whole[0]) <= 'Z') {
     out.drive = ascii_upper(whole[0]);
     if (!host::drive_exists(out.drive)) return dos_path_not_found;
     start = 2;
   }
   std::size_t name_start = whole.size();
   while (name_start > start && !is_path_separator(whole[name_start - 1])) --name_start;
-  out.rooted = start < whole.size() && is_path_separator(whole[start]);
+  // A share's path starts at its root.
+  out.rooted = !out.share.empty() || (start < whole.size() && is_path_separator(whole[start]));
   out.prefix = whole.substr(0, name_start);
   out.directory =
       name_start > start ? whole.substr(start, name_start - 1 - start) : std::string_view();
@@ -177,18 +197,34 @@ std::uint16_t split_dos_path(const char* text, DosPath& out) {
 
 void keep_searched_directory(const DosPath& pattern, const HostPath& host) {
   searched.made = {};
-  if (pattern.directory.size() > sizeof searched.prefix) return;
+  if (pattern.directory.size() > sizeof searched.prefix ||
+      pattern.share.size() > sizeof searched_share) {
+    return;
+  }
   searched.made = generation_token();
   searched_drive = pattern.drive;
+  searched_share_length = pattern.share.copy(searched_share, sizeof searched_share);
   searched_rooted = pattern.rooted;
   searched.prefix_length = pattern.directory.copy(searched.prefix, sizeof searched.prefix);
   copy_path(searched.host, host);
 }
 
+namespace {
+
+// Where the path starts on the host: its share's root, its drive's root, or
+// its drive's current directory.
+bool start_of(const DosPath& path, HostPath& out) {
+  if (path.share.empty()) return host::path_start(path.drive, path.rooted, out);
+  if (path.share.size() >= sizeof out.text) return false;
+  out.length = path.share.copy(out.text, sizeof out.text - 1);
+  out.text[out.length] = '\0';
+  return true;
+}
+
+}  // namespace
+
 std::uint16_t resolve_directory(const DosPath& path, HostPath& out) {
-  if (path.directory.empty()) {
-    return host::path_start(path.drive, path.rooted, out) ? dos_ok : dos_path_not_found;
-  }
+  if (path.directory.empty()) return start_of(path, out) ? dos_ok : dos_path_not_found;
   if (names_searched_directory(path)) {
     copy_path(out, searched.host);
     return dos_ok;
@@ -197,7 +233,7 @@ std::uint16_t resolve_directory(const DosPath& path, HostPath& out) {
     copy_path(out, kept->host);
     return dos_ok;
   }
-  if (!host::path_start(path.drive, path.rooted, out)) return dos_path_not_found;
+  if (!start_of(path, out)) return dos_path_not_found;
   std::string_view rest = path.directory;
   for (std::string_view name = next_component(rest); !name.empty(); name = next_component(rest)) {
     const std::uint16_t code = enter_directory(out, name);

@@ -18,6 +18,9 @@ namespace platform {
 // a trailing separator or for a bare drive).
 struct DosPath {
   char drive;  // upper case; the current drive when the path names none
+  // The share the path starts with, as the host names shares (on Windows
+  // "\\server\share"), else empty; the path goes on from its root.
+  std::string_view share;
   bool rooted;
   std::string_view prefix;  // the text up to and including the last separator
   std::string_view directory;

@@ -43,12 +43,17 @@ namespace platform::host {
 
 // --- Drives
 
-// The drive that a path without a drive letter is on, upper case.
+// The drive that a path without a drive letter is on, upper case; 0 when the
+// current directory is on no drive (a share).
 char current_drive();
 bool drive_exists(char drive);
 // Where a path on the drive starts: its root when `rooted`, else its
 // current directory. False when the drive does not exist.
 bool path_start(char drive, bool rooted, HostPath& out);
+// The length of the share that the DOS path starts with, on a host that
+// names shares in paths ("\\server\share" on Windows); 0 when it starts with
+// none. The share's text is the host path of its root.
+std::size_t share_length(std::string_view dos_path);
 
 // --- Directories
 

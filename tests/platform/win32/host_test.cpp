@@ -22,6 +22,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_services.h"
 #include "platform/files.h"
+#include "platform/path_resolution.h"
 #include "platform/text_library.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
@@ -166,6 +167,19 @@ TEST(WindowsNames, KeptShortNamesFirstAndTheAliasRuleElsewhere) {
   }
 }
 
+TEST(WindowsNames, LongNamesWithoutCaseByTheHostsOwnRule) {
+  TempDir dir;
+  const std::string guide = guide_of_size(7);
+  dir.write_file("caf\xC3\xA9 \xC3\xA0 la carte\\menu.ng", guide);
+  // É and À are the upper case of é and à, which ASCII rules do not know.
+  for (const char* path :
+       {"caf\xC3\xA9 \xC3\xA0 la carte\\menu.ng", "CAF\xC3\x89 \xC3\x80 LA CARTE\\MENU.NG"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(platform::file_size((dir / path).c_str()), static_cast<std::int64_t>(guide.size()));
+  }
+  EXPECT_EQ(platform::file_size((dir / "caf\xC3\xA9 \xC3\xA0 la carte\\other.ng").c_str()), -1);
+}
+
 TEST(WindowsAttributes, TheFileSystemsOwnBits) {
   TempDir dir;
   const struct {
@@ -201,6 +215,77 @@ TEST(WindowsAttributes, TheFileSystemsOwnBits) {
   const DWORD dotted = GetFileAttributesW(long_path(dir / ".dotted.ng").c_str());
   const bool hidden = (dotted & FILE_ATTRIBUTE_HIDDEN) != 0;
   EXPECT_EQ(plain.size(), 3U + (hidden ? 0U : 1U));
+}
+
+TEST(WindowsAttributes, LinksAreFollowedAndOneLeadingNowhereIsSystem) {
+  TempDir dir;
+  const std::string guide = guide_of_size(100);
+  dir.write_file("target.ng", guide);
+  if (CreateSymbolicLinkW(long_path(dir / "link.ng").c_str(), L"target.ng",
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0 ||
+      CreateSymbolicLinkW(long_path(dir / "dangling.ng").c_str(), L"nowhere.ng",
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0) {
+    GTEST_SKIP() << "no symbolic links here: error " << GetLastError();
+  }
+  // Wine says it made them and makes none.
+  if (GetFileAttributesW(long_path(dir / "link.ng").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "the file system made no symbolic link";
+  }
+  const auto plain = find_all(dir / "*.NG", 0);
+  ASSERT_TRUE(plain.contains("LINK.NG"));
+  EXPECT_EQ(plain.at("LINK.NG").size, guide.size()) << "the target's size";
+  EXPECT_EQ(platform::file_size((dir / "link.ng").c_str()),
+            static_cast<std::int64_t>(guide.size()));
+  EXPECT_FALSE(plain.contains("DANGLING.NG"));
+  const auto every = find_all(dir / "*.NG", platform::attr_system);
+  ASSERT_TRUE(every.contains("DANGLING.NG"));
+  EXPECT_EQ(every.at("DANGLING.NG").attribute & platform::attr_system, platform::attr_system);
+  EXPECT_EQ(platform::file_size((dir / "dangling.ng").c_str()), -1);
+}
+
+TEST(WindowsPaths, AShareIsARootOfItsOwn) {
+  const struct {
+    const char* path;
+    const char* share;
+    const char* directory;
+    const char* name;
+  } cases[] = {
+      {"\\\\server\\share\\guides\\*.NG", "\\\\server\\share", "\\guides", "*.NG"},
+      {"//server/share/*.NG", "//server/share", "", "*.NG"},
+      {"\\\\server\\share", "\\\\server\\share", "", ""},
+      // No share: a server alone, a device's path, a drive, the root doubled.
+      {"\\\\server", "", "\\", "server"},
+      {"\\\\.\\pipe\\x", "", "\\\\.\\pipe", "x"},
+      {"C:\\\\*.NG", "", "\\", "*.NG"},
+      {"\\\\*.NG", "", "\\", "*.NG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform::DosPath path{};
+    ASSERT_EQ(platform::split_dos_path(c.path, path), platform::dos_ok);
+    EXPECT_EQ(path.share, c.share);
+    EXPECT_EQ(path.directory, c.directory);
+    EXPECT_EQ(path.name, c.name);
+    EXPECT_TRUE(path.rooted);
+  }
+}
+
+TEST(WindowsPaths, AShareIsNeverAFolderOfTheCurrentDrive) {
+  // The same components from the current drive's root hold a guide: a share
+  // path read as a rooted one would list it.
+  TempDir dir;
+  const std::string decoy =
+      dir.path().substr(0, 3) + "tomescan-server-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryW(long_path(decoy).c_str(), nullptr);
+  CreateDirectoryW(long_path(decoy + "\\share").c_str(), nullptr);
+  test_support::write_host_file(decoy + "\\share\\decoy.ng", guide_of_size(4));
+  const std::string share = "\\\\" + decoy.substr(3) + "\\share";
+  const RunResult result = test_support::run_tomescan({share}, {.cwd = dir.path()});
+  DeleteFileW(long_path(decoy + "\\share\\decoy.ng").c_str());
+  RemoveDirectoryW(long_path(decoy + "\\share").c_str());
+  RemoveDirectoryW(long_path(decoy).c_str());
+  EXPECT_EQ(result.out.find("DECOY.NG"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("No Norton Guides found in " + share), std::string::npos) << result.out;
 }
 
 TEST(WindowsPaths, PathsLongerThanWindowsOldLimit) {

@@ -112,6 +112,11 @@ bool drive_exists(char drive) {
   return drive == only_drive;
 }
 
+std::size_t share_length(std::string_view /*dos_path*/) {
+  // "//server/share" is "/server/share": separators in a row count as one.
+  return 0;
+}
+
 bool path_start(char drive, bool rooted, HostPath& out) {
   if (!drive_exists(drive)) return false;
   const std::string_view start = rooted ? "/" : ".";

@@ -308,6 +308,24 @@ bool drive_exists(char drive) {
   return (GetLogicalDrives() >> (drive - 'A') & 1U) != 0;
 }
 
+std::size_t share_length(std::string_view dos_path) {
+  // "\\server\share": two separators, then the server and the share. A
+  // device's path ("\\.\", "\\?\") names no share.
+  const auto slash = [](char c) { return c == '\\' || c == '/'; };
+  if (dos_path.size() < 5 || !slash(dos_path[0]) || !slash(dos_path[1])) return 0;
+  std::size_t at = 2;
+  for (int part = 0; part < 2; ++part) {
+    const std::size_t start = at;
+    while (at < dos_path.size() && !slash(dos_path[at])) ++at;
+    const std::string_view text = dos_path.substr(start, at - start);
+    if (text.empty() || (part == 0 && (text == "." || text == "?" || at == dos_path.size()))) {
+      return 0;
+    }
+    if (part == 0) ++at;
+  }
+  return at;
+}
+
 bool path_start(char drive, bool rooted, HostPath& out) {
   const bool current = drive == 0 || drive == current_drive();
   if (!current && !drive_exists(drive)) return false;
