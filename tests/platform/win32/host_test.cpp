@@ -357,6 +357,44 @@ TEST(WindowsOutput, EveryLineEndsWithCrLf) {
   EXPECT_TRUE(result.out.ends_with("\r\n"));
 }
 
+TEST(WindowsOutput, AClosedPipeDownstreamEndsTheProgramQuietly) {
+  TempDir dir;
+  dir.write_file("one.ng", test_support::guide_bytes({.title = "One"}));
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out_read = nullptr;
+  HANDLE out_write = nullptr;
+  HANDLE err_read = nullptr;
+  HANDLE err_write = nullptr;
+  ASSERT_NE(CreatePipe(&out_read, &out_write, &inherit, 0), 0);
+  ASSERT_NE(CreatePipe(&err_read, &err_write, &inherit, 0), 0);
+  CloseHandle(out_read);  // nobody reads the output
+  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  std::wstring line = test_support::command_line({TOMESCAN_BINARY});
+  const std::wstring cwd = test_support::widen(dir.path());
+  PROCESS_INFORMATION process{};
+  ASSERT_NE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                           cwd.c_str(), &startup, &process),
+            0);
+  CloseHandle(out_write);
+  CloseHandle(err_write);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  char err[256];
+  DWORD got = 0;
+  const bool said = ReadFile(err_read, err, sizeof err, &got, nullptr) != 0 && got > 0;
+  CloseHandle(err_read);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  EXPECT_EQ(status, 141U) << "the status a shell gives a filter ended by a closed pipe";
+  EXPECT_FALSE(said) << std::string(err, got);
+}
+
 TEST(WindowsOutput, TheExamplesListAsOnLinuxWithCrLf) {
   const std::string examples = TOMESCAN_EXAMPLES_DIR;
   TempDir dir;
