@@ -29,6 +29,11 @@ constexpr unsigned most_workers = 16;
 // Times the waiting thread looks again before it sleeps: a local disk
 // answers in microseconds.
 constexpr int polls_before_sleep = 64;
+// How long the search waits for an entry a worker is fetching, in fetches
+// of the usual length, before it asks the host itself: a worker that the
+// system took off its core would hold the listing up.
+constexpr std::int64_t patience_in_fetches = 8;
+constexpr std::chrono::nanoseconds least_patience{500'000};
 
 // One entry fetched ahead. The main thread fills in the request and
 // publishes it; one worker (or the main thread itself) fetches it and marks
@@ -85,6 +90,9 @@ std::mutex sleep_lock;
 std::condition_variable work_ready;
 std::condition_variable item_done;
 bool quitting = false;  // guarded by sleep_lock
+// The usual length of a fetch, a running mean kept by whoever fetches; 0
+// until the first has ended.
+std::atomic<std::int64_t> fetch_ns{0};
 
 Item& item_of(std::uint64_t number) {
   return items[number % window];
@@ -105,6 +113,16 @@ void fetch(Item& item) {
   if (host::open_file(item.path.text, file, item.file.size) != dos_ok) return;
   item.file.got = host::read_file(file, item.file.bytes, sizeof item.file.bytes);
   item.opened = host::close_file(file) && item.file.got >= 0;
+}
+
+void timed_fetch(Item& item) {
+  const auto start = std::chrono::steady_clock::now();
+  fetch(item);
+  const std::int64_t took =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count();
+  const std::int64_t mean = fetch_ns.load(std::memory_order_relaxed);
+  fetch_ns.store(mean == 0 ? took : (7 * mean + took) / 8, std::memory_order_relaxed);
 }
 
 bool is_done(std::uint64_t number) {
@@ -141,7 +159,7 @@ void work() {
     std::uint64_t number = 0;
     if (take_work(number)) {
       if (claimed.load() < published.load()) wake_one();
-      fetch(item_of(number));
+      timed_fetch(item_of(number));
       finish(number);
       continue;
     }
@@ -185,22 +203,55 @@ class Pool {
 
 // The item is fetched when this returns: by a worker, or here when no
 // worker has taken it yet.
-void wait_for(std::uint64_t number) {
-  if (is_done(number)) return;
+bool done_or_fetched_here(std::uint64_t number) {
+  if (is_done(number)) return true;
   std::uint64_t expected = number;
-  if (claimed.compare_exchange_strong(expected, number + 1)) {
-    fetch(item_of(number));
-    finish(number);
-    return;
-  }
+  if (!claimed.compare_exchange_strong(expected, number + 1)) return false;
+  timed_fetch(item_of(number));
+  finish(number);
+  return true;
+}
+
+bool done_soon(std::uint64_t number) {
   for (int poll = 0; poll < polls_before_sleep; ++poll) {
-    if (is_done(number)) return;
+    if (is_done(number)) return true;
     std::this_thread::yield();
   }
+  return false;
+}
+
+void wait_for(std::uint64_t number) {
+  if (done_or_fetched_here(number) || done_soon(number)) return;
   std::unique_lock<std::mutex> held(sleep_lock);
   main_waiting.store(true);
   item_done.wait(held, [&] { return is_done(number); });
   main_waiting.store(false);
+}
+
+// As wait_for, for no longer than a few fetches of the usual length; false
+// when the item is still not done.
+bool wait_a_while(std::uint64_t number) {
+  const std::int64_t usual = fetch_ns.load(std::memory_order_relaxed);
+  if (usual == 0) {
+    wait_for(number);
+    return true;
+  }
+  if (done_or_fetched_here(number) || done_soon(number)) return true;
+  const auto patience = std::max<std::chrono::nanoseconds>(
+      least_patience, std::chrono::nanoseconds(patience_in_fetches * usual));
+  std::unique_lock<std::mutex> held(sleep_lock);
+  main_waiting.store(true);
+  const bool done = item_done.wait_for(held, patience, [&] { return is_done(number); });
+  main_waiting.store(false);
+  return done;
+}
+
+// Ends an item that no worker has taken, without fetching it.
+bool cancel(std::uint64_t number) {
+  std::uint64_t expected = number;
+  if (!claimed.compare_exchange_strong(expected, number + 1)) return false;
+  finish(number);
+  return true;
 }
 
 void publish() {
@@ -238,7 +289,8 @@ void refill() {
 // Drops the items before the position: the search is done with them.
 void retire(std::uint32_t position) {
   while (session.first < published_end && item_of(session.first).position < position) {
-    wait_for(session.first);
+    // One that a worker still fetches stays until it is done.
+    if (!is_done(session.first) && !cancel(session.first)) break;
     ++session.first;
   }
   if (session.has_last && session.last < session.first) session.has_last = false;
@@ -307,7 +359,11 @@ void begin(const DirectoryIndex& index, const CompiledPattern& pattern, std::uin
 bool find_item(std::uint32_t id, std::uint64_t& number) {
   for (number = session.cursor; number < published_end; ++number) {
     if (item_of(number).id != id) continue;
-    wait_for(number);
+    if (!wait_a_while(number)) {
+      // The host answers for this entry; its item is left to the worker.
+      session.cursor = number + 1;
+      return false;
+    }
     session.cursor = number;
     return true;
   }
@@ -357,6 +413,7 @@ bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
 
 void offer(const DirectoryIndex& index, std::uint32_t id) {
   std::uint64_t number = 0;
+  session.has_last = false;
   if (!serves(index) || !session.fetching || !find_item(id, number)) return;
   session.cursor = number + 1;
   session.has_last = true;
