@@ -37,11 +37,12 @@ fi
 # desktop), which inherit that process's standard handles and live on until
 # the server ends: started by a test, they would hold its output pipes open
 # and CTest would wait for them. So the server is started here, kept for a
-# while between runs, and its system processes are started with no handles
-# of a test's.
+# while between runs (TOMESCAN_WINE_PERSIST seconds after the last one ends;
+# `WINEPREFIX=PREFIX wineserver -k` ends it at once), and its system
+# processes are started with no handles of a test's.
 flock -o "$prefix.lock" bash -c '
   if wineserver --persistent=$1 </dev/null >/dev/null 2>&1; then
     wine wineboot </dev/null >/dev/null 2>&1
-  fi' _ "${TOMESCAN_WINE_PERSIST:-60}"
+  fi' _ "${TOMESCAN_WINE_PERSIST:-15}"
 
 exec wine "$@"
