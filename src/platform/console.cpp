@@ -7,6 +7,7 @@
 
 #include "platform/glyphs.h"
 #include "platform/host/host.h"
+#include "platform/read_ahead.h"
 
 namespace platform {
 namespace {
@@ -119,6 +120,9 @@ int read_key() {
   if (output_error != 0) {
     return -1;
   }
+  // Files may change while the user reads the page: after the key they are
+  // looked at anew, as they were when nothing was read ahead.
+  read_ahead::forget_all();
   return host::read_key(show_prompt);
 }
 

@@ -393,6 +393,10 @@ void forget_index(const DirectoryIndex& index) {
   if (session.active && session.index == &index) stop();
 }
 
+void forget_all() {
+  stop();
+}
+
 bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   const host::Directory& directory = index.open;
   const char* name = entry_host_name(index, id).data();

@@ -47,6 +47,11 @@ void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::ui
 // stops before its directory is closed.
 void forget_index(const DirectoryIndex& index);
 
+// The program waits on the user: whatever was fetched ahead would be old by
+// the time the search goes on. The work stops, and a search that goes on
+// then fetches afresh from where it stands.
+void forget_all();
+
 // The entry's facts as fetched ahead, else from the host now (as
 // host::entry_info over the index's open directory).
 bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out);

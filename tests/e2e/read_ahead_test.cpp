@@ -129,6 +129,51 @@ TEST(ReadAhead, BothWaysListEveryKindOfEntryTheSame) {
   close(watch);
 }
 
+// A run on a terminal of 20 rows with /P over a directory of guides made
+// anew in `dir`: at the first pause every other guide is removed and the
+// rest are rewritten under another title and size, then a key ends each
+// pause. The sequential program looks at them only after the key.
+RunResult run_changed_at_first_pause(const char* binary, const TempDir& base) {
+  constexpr char prompt[] = "Press a key to continue...";
+  constexpr int count = 300;
+  test_support::run_program({"/bin/rm", "-rf", base / "guides"});
+  base.make_dir("guides");
+  auto name_of = [](int i) {
+    char name[24];
+    std::snprintf(name, sizeof name, "guides/G%04d.NG", i);
+    return std::string(name);
+  };
+  for (int i = 0; i < count; ++i) {
+    e2e::put_file(base, name_of(i), guide_bytes({.title = "Before " + std::to_string(i)}));
+  }
+  test_support::PtySession session({binary, "/P", "guides"}, {.cwd = base.path(), .rows = 20});
+  if (!session.wait_for(prompt)) {
+    ADD_FAILURE() << "no pause: " << session.output();
+    return {};
+  }
+  // Time for workers to fetch ahead, as a user reading the page gives them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < count; ++i) {
+    if (i % 2 == 0) {
+      std::remove((base / name_of(i)).c_str());
+    } else {
+      e2e::put_file(base, name_of(i), guide_bytes({.title = "After", .body_size = 99}));
+    }
+  }
+  session.type("k");
+  for (std::size_t pause = 2; session.wait_for(prompt, 10000, pause); ++pause) session.type("k");
+  return session.finish();
+}
+
+TEST(ReadAhead, WhatChangedDuringAPauseIsListedAsItIsAfterTheKey) {
+  TempDir base;
+  const RunResult ahead = run_changed_at_first_pause(TOMESCAN_BINARY, base);
+  const RunResult sequential = run_changed_at_first_pause(TOMESCAN_SEQUENTIAL_BINARY, base);
+  EXPECT_EQ(ahead.exit_status, 0);
+  EXPECT_NE(sequential.out.find("After"), std::string::npos);
+  EXPECT_EQ(ahead.out, sequential.out);
+}
+
 // The passthrough mounted over a directory for the test's length.
 class SlowMount {
  public:

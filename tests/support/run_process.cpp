@@ -219,16 +219,23 @@ void PtySession::pump(int timeout_ms) {
   }
 }
 
-bool PtySession::wait_for(const std::string& text, int timeout_ms) {
+bool PtySession::wait_for(const std::string& text, int timeout_ms, std::size_t times) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (output_.find(text) == std::string::npos) {
+  std::size_t seen = 0;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = output_.find(text, from);
+    if (at != std::string::npos) {
+      from = at + text.size();
+      if (++seen == times) return true;
+      continue;
+    }
     const int left = remaining_ms(deadline);
-    if (left == 0) {
+    if (left == 0 || ended_) {
       return false;
     }
     pump(left);
   }
-  return true;
 }
 
 void PtySession::type(const std::string& keys) {

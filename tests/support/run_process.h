@@ -3,6 +3,7 @@
 // Runs a program as a child process: on pipes, or under a pseudo-terminal.
 // Every run has a time limit, so a hang fails the test instead of stalling.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,9 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  // Reads output until `text` has appeared in all output so far (true), or the
-  // time runs out (false).
-  bool wait_for(const std::string& text, int timeout_ms = 10000);
+  // Reads output until `text` has appeared `times` times in all output so far
+  // (true), or the time runs out or the child ends first (false).
+  bool wait_for(const std::string& text, int timeout_ms = 10000, std::size_t times = 1);
   void type(const std::string& keys);
   // Waits for the child's end and reads the rest of its output.
   RunResult finish(int timeout_ms = 10000);
