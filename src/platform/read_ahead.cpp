@@ -186,19 +186,26 @@ class Pool {
       quitting = true;
     }
     work_ready.notify_all();
-    for (unsigned i = 0; i < count_; ++i) threads_[i].join();
+    for (unsigned i = 0; i < count_; ++i) host::join_worker(workers_[i]);
   }
 
-  void start() {
-    if (count_ != 0) return;
-    const unsigned cores = std::thread::hardware_concurrency();
-    count_ = std::clamp(2 * cores, 4U, most_workers);
-    for (unsigned i = 0; i < count_; ++i) threads_[i] = std::thread(work);
+  // True when there are workers. When the host could make none (the
+  // address space or the count of threads is at its limit), the searches
+  // stay sequential for the run.
+  bool start() {
+    if (!tried_) {
+      tried_ = true;
+      const unsigned cores = std::thread::hardware_concurrency();
+      const unsigned wanted = std::clamp(2 * cores, 4U, most_workers);
+      while (count_ < wanted && host::start_worker(workers_[count_], work)) ++count_;
+    }
+    return count_ != 0;
   }
 
  private:
-  std::thread threads_[most_workers];
+  host::Worker workers_[most_workers];
   unsigned count_ = 0;
+  bool tried_ = false;
 };
 
 // The item is fetched when this returns: by a worker, or here when no
@@ -313,7 +320,8 @@ void stop() {
 Pool pool;
 
 void start_fetching() {
-  pool.start();
+  // Nothing may wait for a worker that does not exist.
+  if (!pool.start()) return;
   session.fetching = true;
   session.first = published_end;
   session.cursor = published_end;

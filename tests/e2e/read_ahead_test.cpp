@@ -174,6 +174,43 @@ TEST(ReadAhead, WhatChangedDuringAPauseIsListedAsItIsAfterTheKey) {
   EXPECT_EQ(ahead.out, sequential.out);
 }
 
+// Built with a sanitizer, the program cannot run under such limits: the
+// runtime reserves terabytes of shadow memory and makes threads of its own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+TEST(ReadAhead, WhereNoWorkerCanBeMadeTheListingIsSequential) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer's runtime needs the address space and threads";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  for (int i = 0; i < guide_count; ++i) {
+    e2e::put_file(dir, guide_name(i), guide_bytes({.title = "Guide " + std::to_string(i)}));
+  }
+  const RunResult sequential = run(TOMESCAN_SEQUENTIAL_BINARY, dir.path(), {"/C"});
+  ASSERT_EQ(sequential.exit_status, 0);
+  // Room for the program, not for a pool of threads with the usual stacks.
+  const std::vector<std::string> small_address_space{"/usr/bin/prlimit", "--as=33554432",
+                                                     TOMESCAN_BINARY, "/C"};
+  // Only root may make more threads than its limit: the user gets none.
+  std::vector<std::string> no_thread = test_support::unprivileged_tomescan();
+  if (!no_thread.empty()) {
+    no_thread.insert(no_thread.end() - 1, {"/usr/bin/prlimit", "--nproc=1"});
+    no_thread.emplace_back("/C");
+  }
+  for (const std::vector<std::string>& command : {small_address_space, no_thread}) {
+    if (command.empty()) continue;  // root cannot drop its privileges here
+    SCOPED_TRACE(command[1]);
+    const RunResult ahead =
+        test_support::run_program(command, {.cwd = dir.path(), .timeout_ms = 60000});
+    EXPECT_EQ(ahead.exit_status, 0);
+    EXPECT_EQ(ahead.err, "");
+    EXPECT_EQ(ahead.out, sequential.out);
+  }
+}
+
 // The passthrough mounted over a directory for the test's length.
 class SlowMount {
  public:

@@ -4,8 +4,8 @@
 // implementation per host, in a folder of its own (host/posix/,
 // host/win32/). Paths are the host's own, zero-terminated; failures are DOS
 // error codes. The file system operations keep no process-wide state and may
-// be called from several threads at once; the console's belong to the one
-// thread that writes the output.
+// be called from several threads at once; the console's and the workers'
+// belong to the one thread that writes the output.
 
 #include <cstddef>
 #include <cstdint>
@@ -116,6 +116,22 @@ std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size);
 long read_file(FileHandle file, void* buffer, std::size_t count);
 // False when closing reported a failure.
 bool close_file(FileHandle file);
+
+// --- Workers
+
+// A thread of the process that runs `body` until it returns. The record
+// stays where it is while the thread runs: the thread reads it.
+struct Worker {
+  void (*body)();
+  std::uintptr_t handle;  // the host's own
+};
+
+// Starts a thread that runs `body` on a small stack, every signal blocked
+// in it, so that the console's signal handlers run on the thread that
+// waits for a key. False when the host cannot make one now.
+bool start_worker(Worker& worker, void (*body)());
+// Waits until the worker's body has returned.
+void join_worker(Worker& worker);
 
 // --- The process
 
