@@ -392,7 +392,12 @@ void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::ui
             std::uint32_t position) {
   if (!enabled) return;
   if (!follows(index, pattern, attribute)) begin(index, pattern, attribute, position);
-  if (!session.fetching) return;
+  if (!session.fetching) {
+    // A pool that a slow call starts fetches from where the search stands,
+    // not again what it passed.
+    session.scan = position;
+    return;
+  }
   retire(position);
   refill();
 }

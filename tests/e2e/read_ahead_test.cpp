@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,23 +111,42 @@ void expect_same_both_ways(const std::string& cwd) {
   }
 }
 
+// Counts the opens of the entries of a directory, by name.
+class OpenCounter {
+ public:
+  explicit OpenCounter(const std::string& dir) : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(watch_, 0);
+    EXPECT_GE(inotify_add_watch(watch_, dir.c_str(), IN_OPEN), 0);
+  }
+  ~OpenCounter() { close(watch_); }
+  OpenCounter(const OpenCounter&) = delete;
+  OpenCounter& operator=(const OpenCounter&) = delete;
+
+  // The opens since the last call.
+  std::map<std::string, int> take() {
+    std::map<std::string, int> counts;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t got = 0; (got = read(watch_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        ++counts[event->len > 0 ? event->name : ""];
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return counts;
+  }
+
+ private:
+  int watch_;
+};
+
 TEST(ReadAhead, BothWaysListEveryKindOfEntryTheSame) {
   TempDir dir;
   make_every_kind(dir);
-  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_OPEN), 0);
+  OpenCounter opens(dir.path());
   expect_same_both_ways(dir.path());
-  alignas(inotify_event) char buffer[1 << 16];
-  for (ssize_t got = 0; (got = read(watch, buffer, sizeof buffer)) > 0;) {
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      const std::string name = event->len > 0 ? event->name : "";
-      for (const std::string& special : specials) EXPECT_NE(name, special) << "was opened";
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  close(watch);
+  const std::map<std::string, int> counts = opens.take();
+  for (const std::string& special : specials) EXPECT_EQ(counts.count(special), 0u) << special;
 }
 
 // A run on a terminal of 20 rows with /P over a directory of guides made
@@ -254,19 +274,57 @@ class SlowMount {
   bool mounted_ = false;
 };
 
-TEST(ReadAhead, BothWaysListTheSameThroughSlowStorage) {
+// Why slow storage cannot be mounted here; empty when it can.
+std::string no_slow_storage() {
   if (std::string(SLOW_FS_BINARY).empty()) {
-    GTEST_SKIP() << "built without libfuse3: the benchmark's passthrough is missing";
+    return "built without libfuse3: the benchmark's passthrough is missing";
   }
   if (access("/dev/fuse", R_OK | W_OK) != 0 || access("/bin/fusermount3", X_OK) != 0) {
-    GTEST_SKIP() << "no usable /dev/fuse or fusermount3: slow storage cannot be mounted here";
+    return "no usable /dev/fuse or fusermount3: slow storage cannot be mounted here";
   }
+  return "";
+}
+
+TEST(ReadAhead, BothWaysListTheSameThroughSlowStorage) {
+  if (const std::string why = no_slow_storage(); !why.empty()) GTEST_SKIP() << why;
   TempDir source;
   TempDir mount_point;
   make_every_kind(source);
   const SlowMount mount(source.path(), mount_point.path());
   if (!mount.mounted()) GTEST_SKIP() << "the FUSE passthrough could not mount here";
   expect_same_both_ways(mount_point.path());
+}
+
+TEST(ReadAhead, APoolStartedMidSearchFetchesNothingTheSearchPassed) {
+  if (const std::string why = no_slow_storage(); !why.empty()) GTEST_SKIP() << why;
+  // Too few entries ahead for the pool to start at once: it starts at the
+  // first slow call, a link into slow storage halfway through the search.
+  TempDir source;
+  TempDir mount_point;
+  TempDir dir;
+  e2e::put_file(source, "SLOW.NG", guide_bytes({.title = "Slow"}));
+  for (int i = 1; i <= 30; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "A%02d.NG", i);
+    e2e::put_file(dir, name, guide_bytes({.title = name}));
+  }
+  const SlowMount mount(source.path(), mount_point.path());
+  if (!mount.mounted()) GTEST_SKIP() << "the FUSE passthrough could not mount here";
+  ASSERT_EQ(symlink((mount_point / "SLOW.NG").c_str(), (dir / "A15X.NG").c_str()), 0);
+  OpenCounter opens(dir.path());
+  const RunResult sequential = run(TOMESCAN_SEQUENTIAL_BINARY, dir.path(), {});
+  const std::map<std::string, int> sequential_opens = opens.take();
+  const RunResult ahead = run(TOMESCAN_BINARY, dir.path(), {});
+  std::map<std::string, int> ahead_opens = opens.take();
+  EXPECT_NE(ahead.out.find("A15X.NG"), std::string::npos);
+  // Past the link, the pool runs: one open per file, where the sequential
+  // program makes two.
+  EXPECT_EQ(ahead_opens["A30.NG"], 1);
+  EXPECT_EQ(ahead.out, sequential.out);
+  for (const auto& [name, count] : ahead_opens) {
+    const auto found = sequential_opens.find(name);
+    EXPECT_LE(count, found == sequential_opens.end() ? 0 : found->second) << name;
+  }
 }
 
 }  // namespace
