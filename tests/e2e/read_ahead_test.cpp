@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -192,6 +194,37 @@ TEST(ReadAhead, WhatChangedDuringAPauseIsListedAsItIsAfterTheKey) {
   EXPECT_EQ(ahead.exit_status, 0);
   EXPECT_NE(sequential.out.find("After"), std::string::npos);
   EXPECT_EQ(ahead.out, sequential.out);
+}
+
+// The signals that a thread of a process blocks, from its status.
+std::uint64_t blocked_signals(const std::filesystem::path& task) {
+  std::ifstream status(task / "status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:")) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  ADD_FAILURE() << "no SigBlk in " << task;
+  return 0;
+}
+
+TEST(ReadAhead, WorkersLeaveEverySignalToTheThreadThatWaitsForAKey) {
+  TempDir dir;
+  for (int i = 0; i < guide_count; ++i) {
+    e2e::put_file(dir, guide_name(i), guide_bytes({.title = "Guide"}));
+  }
+  test_support::PtySession session({TOMESCAN_BINARY, "/P"}, {.cwd = dir.path(), .rows = 20});
+  ASSERT_TRUE(session.wait_for("Press a key to continue..."));
+  const std::string main_thread = std::to_string(session.pid());
+  int workers = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + main_thread + "/task")) {
+    if (task.path().filename() == main_thread) continue;
+    ++workers;
+    const std::uint64_t blocked = blocked_signals(task.path());
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU}) {
+      EXPECT_NE(blocked & (std::uint64_t{1} << (signal - 1)), 0u)
+          << "thread " << task.path().filename() << ", " << strsignal(signal);
+    }
+  }
+  EXPECT_GT(workers, 0);
 }
 
 // Built with a sanitizer, the program cannot run under such limits: the

@@ -87,27 +87,34 @@ void set_action(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
+// The handlers run on the thread that waits for the key: the read-ahead's
+// workers block every signal. They return into the code they interrupted,
+// so they leave errno as they found it.
 void end_by_signal(int signal_number) {
+  const int saved_errno = errno;
   give_terminal_back();
   set_action(signal_number, SIG_DFL);
   // Blocked while this handler runs, the signal ends the process on return.
   static_cast<void>(raise(signal_number));
+  errno = saved_errno;
 }
 
 void stop_by_signal(int signal_number) {
+  const int saved_errno = errno;
   give_terminal_back();
   set_action(signal_number, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal_number);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   static_cast<void>(raise(signal_number));
   // Continued.
-  sigprocmask(SIG_BLOCK, &only, nullptr);
+  pthread_sigmask(SIG_BLOCK, &only, nullptr);
   set_action(signal_number, stop_by_signal);
   if (awaiting_key != 0) {
     take_terminal();
   }
+  errno = saved_errno;
 }
 
 // The actions in place before the wait, by signal number.
