@@ -25,7 +25,11 @@ constexpr std::uint64_t refill_batch = 32;
 // starts only once a host call of the search has been this slow.
 constexpr std::uint32_t pays_from = 64;
 constexpr std::chrono::nanoseconds slow_call{200'000};
-constexpr unsigned most_workers = 16;
+// The workers spend their time waiting for the storage's answers, not on a
+// processor: their number is what keeps a file server's round trips
+// overlapped, whatever the count of cores (a 2-core machine with 4 workers
+// listed slow storage 4 times slower than with 16).
+constexpr unsigned worker_count = 16;
 // Times the waiting thread looks again before it sleeps: a local disk
 // answers in microseconds.
 constexpr int polls_before_sleep = 64;
@@ -195,15 +199,13 @@ class Pool {
   bool start() {
     if (!tried_) {
       tried_ = true;
-      const unsigned cores = std::thread::hardware_concurrency();
-      const unsigned wanted = std::clamp(2 * cores, 4U, most_workers);
-      while (count_ < wanted && host::start_worker(workers_[count_], work)) ++count_;
+      while (count_ < worker_count && host::start_worker(workers_[count_], work)) ++count_;
     }
     return count_ != 0;
   }
 
  private:
-  host::Worker workers_[most_workers];
+  host::Worker workers_[worker_count];
   unsigned count_ = 0;
   bool tried_ = false;
 };
