@@ -58,20 +58,36 @@ std::uint16_t resolve_regular(const char* dos_path, HostPath& host) {
   return code;
 }
 
+// True when the host file just opened reads, up to the offset, as the bytes
+// read ahead, and has their file's size: the rest of it then belongs with
+// what was given. It is left at the offset.
+bool reads_as_fetched(const ServedFile& file, std::uint64_t size) {
+  if (size != file.fetched.size) return false;
+  unsigned char again[read_ahead::fetched_size];
+  const auto offset = static_cast<std::size_t>(file.offset);  // within the bytes read ahead
+  for (std::size_t at = 0; at < offset;) {
+    const long got = host::read_file(file.host, again, offset - at);
+    if (got <= 0 ||
+        std::memcmp(again, file.fetched.bytes + at, static_cast<std::size_t>(got)) != 0) {
+      return false;
+    }
+    at += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 // A read that goes past the bytes read ahead: the host file takes over at
-// the same offset.
+// the same offset, only while the path still names the file they came from.
 bool continue_on_host(ServedFile& file) {
   std::uint64_t size = 0;
   if (host::open_file(file.path.text, file.host, size) != dos_ok) {
     file.host = no_file;
     return false;
   }
-  unsigned char skipped[read_ahead::fetched_size];
-  for (std::uint64_t left = file.offset; left > 0;) {
-    const long got =
-        host::read_file(file.host, skipped, std::min<std::uint64_t>(left, sizeof skipped));
-    if (got <= 0) break;
-    left -= static_cast<std::uint64_t>(got);
+  if (!reads_as_fetched(file, size)) {
+    host::close_file(file.host);
+    file.host = no_file;
+    return false;
   }
   return true;
 }

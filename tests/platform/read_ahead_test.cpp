@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,49 @@ TEST_F(ReadAhead, AnIndexReadAgainMidSearchDropsWhatWasFetched) {
   for (int i = 0; i < many; ++i) expected.push_back(name_of(i));
   expected.emplace_back("ZZZZ.NG");
   EXPECT_EQ(names, expected);
+}
+
+TEST_F(ReadAhead, AReadPastTheBytesFetchedGoesOnOnlyInTheFileTheyCameFrom) {
+  make_guides(dir, many);
+  // Entries of 3,000 bytes, more than a worker reads of a file.
+  std::string other_title = content_of(9);
+  other_title[8] = 'X';
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string bytes;
+    bool renamed_over;
+  };
+  const Case cases[] = {
+      {"another file of the same size renamed over it", name_of(9), other_title, true},
+      {"the file written longer in place", name_of(19), content_of(19) + "more", false},
+  };
+  int checked = 0;
+  for (auto code = platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0);
+       code == platform::dos_ok; code = platform::find_next()) {
+    for (const Case& c : cases) {
+      if (record.name != c.name) continue;
+      SCOPED_TRACE(c.what);
+      const platform::FileHandle file = platform::open_file(found_path().c_str());
+      ASSERT_NE(file, platform::no_file);
+      char buffer[379];
+      EXPECT_EQ(platform::read_file(file, buffer, sizeof buffer), 379);
+      if (c.renamed_over) {
+        dir.write_file("NEW.TMP", c.bytes);
+        std::filesystem::rename(dir / "NEW.TMP", dir / c.name);
+      } else {
+        dir.write_file(c.name, c.bytes);
+      }
+      // A worker the system took off its core may leave the entry to the
+      // host, whose open file reads on.
+      if (served(file)) {
+        ++checked;
+        EXPECT_EQ(platform::read_file(file, buffer, sizeof buffer), -1);
+      }
+      platform::close_file(file);
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace
