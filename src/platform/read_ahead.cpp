@@ -86,6 +86,12 @@ std::uint64_t published_end = 0;  // the main thread's copy of `published`
 // Items are numbered for good: item n lives in items[n % window]. Those
 // below `published` are ready for the workers, those below `claimed` taken
 // by one.
+//
+// These atomics and done_marks keep the default, sequentially consistent
+// order, and must: each wake-up stores one and then loads another
+// (`published`, then `sleeping_workers`; a done mark, then `main_waiting`)
+// while the sleeper does the reverse. Acquire and release alone would let
+// both loads miss both stores, and a wake-up would be lost.
 std::atomic<std::uint64_t> published{0};
 std::atomic<std::uint64_t> claimed{0};
 std::atomic<int> sleeping_workers{0};
