@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Benchmark: tomescan against the system-call floor of a listing.
 #
-#   bench/run.sh [-r RUNS] [-n "SIZES"] [-d DIR] [-l LATENCY [-m "SIZES"] [-R RUNS]]
+#   bench/run.sh [-r RUNS] [-n "SIZES"] [-d DIR] [-o TOMESCAN] [-l LATENCY [-m "SIZES"] [-R RUNS]]
 #
 #   -r RUNS     runs of each command per size (default 7)
 #   -n SIZES    collection sizes, in guide files (default "1000 10000 100000";
 #               "" for none on the local disk)
 #   -d DIR      keep the collections in DIR/nSIZE and reuse them on later runs
 #               (default: a new temporary directory, removed at the end)
+#   -o TOMESCAN another build of tomescan (an earlier one, built apart) to run
+#               beside this one, interleaved with it, as `before` and `before /C`
 #   -l LATENCY  also list collections through slow storage: a FUSE passthrough
 #               (bench/slow_fs.cpp, built when libfuse3 is found) that waits
 #               LATENCY (e.g. 1ms, 250us) in every lookup, attribute read,
@@ -23,7 +25,8 @@
 # time, the time per listed file, the ratio to the floor and the peak
 # resident memory; then the growth from 10,000 to 100,000 files, the write
 # calls of a listing into a file and into a pipe, and the system calls per
-# file of tomescan beside the floor's. With -l it then mounts the passthrough
+# file of tomescan beside the floor's. With -o the other build runs in the
+# same rounds, so that both meet the same load on the machine. With -l it then mounts the passthrough
 # over the collections and runs the same commands through it. Last come the
 # targets, side by side from the same run. It prints figures and fails on
 # none.
@@ -36,15 +39,17 @@ keep_dir=""
 latency=""
 slow_sizes="1000"
 slow_runs=3
-while getopts "r:n:d:l:m:R:" option; do
+before=""
+while getopts "r:n:d:o:l:m:R:" option; do
   case $option in
     r) runs=$OPTARG ;;
     n) sizes=$OPTARG ;;
     d) keep_dir=$OPTARG ;;
+    o) before=$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG") ;;
     l) latency=$OPTARG ;;
     m) slow_sizes=$OPTARG ;;
     R) slow_runs=$OPTARG ;;
-    *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,19s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
 done
 [ -n "$latency" ] || slow_sizes=""
@@ -103,8 +108,9 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 maximum() { sort -g | tail -1; }
 
 kinds=(floor tomescan sequential floor_c tomescan_c ls)
+[ -z "$before" ] || kinds+=(before before_c)
 declare -A label=([floor]="floor" [tomescan]="tomescan" [sequential]="sequential" [floor_c]="floor /C"
-                  [tomescan_c]="tomescan /C" [ls]="ls -l")
+                  [tomescan_c]="tomescan /C" [ls]="ls -l" [before]="before" [before_c]="before /C")
 # Keyed by kind,place,size; the place is "local" or "slow".
 declare -A median_time peak_rss
 
@@ -118,6 +124,8 @@ command_of() {  # command_of KIND DIR: sets the array `command`
     sequential) command=("$sequential" "C:$2") ;;
     tomescan_c) command=("$tomescan" /C "C:$2") ;;
     ls) command=(ls -l "$2") ;;
+    before) command=("$before" "C:$2") ;;
+    before_c) command=("$before" /C "C:$2") ;;
   esac
 }
 
@@ -171,8 +179,8 @@ measure_sizes() {  # measure_sizes PLACE BASE RUNS SIZES
       peak_rss[$kind,$place,$n]=$(tr ' ' '\n' <<<"${rss[$kind]}" | grep . | maximum)
       ratio=""
       case $kind in
-        tomescan | sequential) ratio=$(ratio_of "${median_time[$kind,$place,$n]}" "${median_time[floor,$place,$n]}")x ;;
-        tomescan_c) ratio=$(ratio_of "${median_time[$kind,$place,$n]}" "${median_time[floor_c,$place,$n]}")x ;;
+        tomescan | sequential | before) ratio=$(ratio_of "${median_time[$kind,$place,$n]}" "${median_time[floor,$place,$n]}")x ;;
+        tomescan_c | before_c) ratio=$(ratio_of "${median_time[$kind,$place,$n]}" "${median_time[floor_c,$place,$n]}")x ;;
       esac
       awk -v name="${label[$kind]}" -v t="${median_time[$kind,$place,$n]}" -v n="$n" -v r="$ratio" \
         -v m="${peak_rss[$kind,$place,$n]}" \
@@ -272,6 +280,17 @@ for n in $sizes; do
   ratio=$(ratio_of "${median_time[tomescan,local,$n]}" "${median_time[sequential,local,$n]}")
   target "local, $n files: tomescan / sequential" "$ratio" "(at most 1.05)" "$(verdict "$ratio" 1.05)"
 done
+if [ -n "$before" ]; then
+  for place_sizes in "local:$sizes" "slow:$slow_sizes"; do
+    place=${place_sizes%%:*}
+    for n in ${place_sizes#*:}; do
+      for kind in tomescan tomescan_c; do
+        ratio=$(ratio_of "${median_time[$kind,$place,$n]}" "${median_time[before${kind#tomescan},$place,$n]}")
+        target "$place, $n files: ${label[$kind]} / ${label[before${kind#tomescan}]}" "$ratio" "" ""
+      done
+    done
+  done
+fi
 if [ -n "${median_time[tomescan,local,100000]:-}" ]; then
   limit=1.0
   [ "$(nproc)" -lt 4 ] || limit=0.6

@@ -4,11 +4,14 @@
 // server answers over a network. It serves requests on many threads, so
 // requests made at the same time wait at the same time.
 //
-//   bench_slow_fs [-l LATENCY] [-t THREADS] SOURCE MOUNTPOINT
+//   bench_slow_fs [-l LATENCY] [-t THREADS] [-H NAME] SOURCE MOUNTPOINT
 //
 //   -l LATENCY  the delay per operation: a number with the unit ns, us or ms
 //               (default 1ms); 0 for none
 //   -t THREADS  the most requests served at once (default 64)
+//   -H NAME     an open of a file named NAME (in any directory) hangs, as on a
+//               stuck server, until the program that opens it is interrupted
+//               or killed, or for a minute at most; for the tests
 //
 // It runs in the foreground until the mount point is unmounted
 // (`fusermount3 -u MOUNTPOINT`) or it gets SIGINT or SIGTERM. The kernel
@@ -34,6 +37,8 @@ namespace {
 
 long delay_ns = 1'000'000;
 int source_fd = -1;
+const char* hanging_name = nullptr;
+constexpr int longest_hang_ms = 60'000;
 
 void wait_a_round_trip() {
   if (delay_ns <= 0) return;
@@ -48,7 +53,20 @@ const char* relative(const char* path) {
   return *path == '\0' ? "." : path;
 }
 
+// An open of the hanging name waits until the kernel says its caller was
+// interrupted (a signal, or killed).
+void hang_if_named(const char* path) {
+  if (hanging_name == nullptr) return;
+  const char* slash = std::strrchr(path, '/');
+  if (std::strcmp(slash != nullptr ? slash + 1 : path, hanging_name) != 0) return;
+  const timespec step{0, 10'000'000};
+  for (int waited = 0; waited < longest_hang_ms && fuse_interrupted() == 0; waited += 10) {
+    nanosleep(&step, nullptr);
+  }
+}
+
 void* slow_init(fuse_conn_info* /*connection*/, fuse_config* config) {
+  config->intr = 1;  // tells a hanging open that its caller was interrupted
   config->entry_timeout = 1;
   config->attr_timeout = 0;
   config->negative_timeout = 0;
@@ -76,6 +94,8 @@ int slow_readlink(const char* path, char* buffer, std::size_t size) {
 int slow_open(const char* path, fuse_file_info* file) {
   wait_a_round_trip();
   if ((file->flags & O_ACCMODE) != O_RDONLY) return -EROFS;
+  hang_if_named(path);
+  if (fuse_interrupted() != 0) return -EINTR;
   const int fd = openat(source_fd, relative(path), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return -errno;
   file->fh = static_cast<std::uint64_t>(fd);
@@ -128,7 +148,8 @@ long parse_latency(const char* text) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: bench_slow_fs [-l LATENCY] [-t THREADS] SOURCE MOUNTPOINT\n");
+  std::fprintf(stderr,
+               "usage: bench_slow_fs [-l LATENCY] [-t THREADS] [-H NAME] SOURCE MOUNTPOINT\n");
   return 2;
 }
 
@@ -137,10 +158,12 @@ int usage() {
 int main(int argc, char** argv) {
   unsigned threads = 64;
   int option = 0;
-  while ((option = getopt(argc, argv, "l:t:")) != -1) {
+  while ((option = getopt(argc, argv, "l:t:H:")) != -1) {
     if (option == 'l') {
       delay_ns = parse_latency(optarg);
       if (delay_ns < 0) return usage();
+    } else if (option == 'H') {
+      hanging_name = optarg;
     } else if (option == 't') {
       threads = static_cast<unsigned>(std::strtoul(optarg, nullptr, 10));
       if (threads == 0) return usage();

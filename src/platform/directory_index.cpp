@@ -7,7 +7,6 @@
 #include "platform/ascii.h"
 #include "platform/dos_services.h"
 #include "platform/host_path.h"
-#include "platform/read_ahead.h"
 
 namespace platform {
 namespace {
@@ -213,6 +212,16 @@ bool find_folded_name(DirectoryIndex& index, std::string_view name, std::uint32_
   return true;
 }
 
+// The entry's facts from the host: through the open directory, or by the
+// entry's path once the directory was closed.
+bool host_facts(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
+  const std::string_view name = index.host_names[id];
+  if (index.open.state != nullptr) return host::entry_info(index.open, name.data(), out);
+  HostPath path;
+  copy_path(path, index.directory);
+  return append_component(path, name) && host::path_info(path.text, out) == dos_ok;
+}
+
 }  // namespace
 
 std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory) {
@@ -241,8 +250,18 @@ std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory) {
 }
 
 void release_index(DirectoryIndex& index) {
-  read_ahead::forget_index(index);
   host::close_directory(index.open);
+}
+
+void free_index(DirectoryIndex& index) {
+  release_index(index);
+  index = DirectoryIndex{};
+}
+
+std::uint16_t reopen_directory(DirectoryIndex& index) {
+  if (index.open.state != nullptr) return dos_ok;
+  host::DirectoryFacts facts{};
+  return host::open_directory(index.directory.text, index.open, facts);
 }
 
 void forget_facts(DirectoryIndex& index) {
@@ -257,12 +276,21 @@ bool find_entry(DirectoryIndex& index, std::string_view name, LookupFrom from, s
 bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   FactsState& state = index.states[id];
   if (state == FactsState::unknown) {
-    const bool present = read_ahead::entry_info(index, id, index.infos[id]);
+    const bool present = host_facts(index, id, index.infos[id]);
     state = present ? FactsState::present : FactsState::gone;
   }
   if (state != FactsState::present) return false;
   out = index.infos[id];
   return true;
+}
+
+bool facts_known(const DirectoryIndex& index, std::uint32_t id) {
+  return index.states[id] != FactsState::unknown;
+}
+
+void keep_facts(DirectoryIndex& index, std::uint32_t id, bool present, const EntryInfo& info) {
+  index.states[id] = present ? FactsState::present : FactsState::gone;
+  if (present) index.infos[id] = info;
 }
 
 std::string_view entry_host_name(const DirectoryIndex& index, std::uint32_t id) {

@@ -29,7 +29,9 @@ enum class FactsState : std::uint8_t { unknown, present, gone };
 // host names in ascending byte order.
 struct DirectoryIndex {
   HostPath directory;
-  host::Directory open;  // kept open: it serves the entries' facts
+  // Open while a search over the index runs (it serves the entries' facts);
+  // closed, the facts are asked for by path.
+  host::Directory open;
   host::ChangeStamp stamp;
   std::int64_t read_at_ns;
   std::uint32_t dot_count;                   // 2, or 0 at the root
@@ -53,7 +55,13 @@ struct DirectoryIndex {
 // dos_access_denied when it cannot be read, dos_path_not_found when it is not
 // a directory.
 std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory);
+// Closes the index's directory; the index stays as it was read.
 void release_index(DirectoryIndex& index);
+// Closes the directory and gives back all that the index holds.
+void free_index(DirectoryIndex& index);
+// Opens the directory of an index that was read before, for its entries'
+// facts.
+std::uint16_t reopen_directory(DirectoryIndex& index);
 // Forgets the entries' facts: each is asked of the host again at its next use.
 void forget_facts(DirectoryIndex& index);
 
@@ -72,6 +80,11 @@ bool find_entry(DirectoryIndex& index, std::string_view name, LookupFrom from, s
 // The entry's facts, asked of the host on first use; false when it has gone
 // or cannot be examined.
 bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
+// True when the entry's facts were taken (present or gone) since they were
+// last forgotten.
+bool facts_known(const DirectoryIndex& index, std::uint32_t id);
+// Keeps facts taken elsewhere (fetched ahead) as the entry's own.
+void keep_facts(DirectoryIndex& index, std::uint32_t id, bool present, const EntryInfo& info);
 std::string_view entry_host_name(const DirectoryIndex& index, std::uint32_t id);
 std::string_view entry_dos_name(const DirectoryIndex& index, std::uint32_t id);
 

@@ -122,7 +122,9 @@ std::uint16_t continue_search(DirectoryIndex& index, Continuation& next, FindRec
     if (!matches_laid_out(next.pattern, search_name(index, position))) continue;
     const std::uint32_t id = search_entry(index, position);
     EntryInfo info{};
-    if (!entry_info(index, id, info) || !offered(info.attribute, next.attribute)) continue;
+    if (!read_ahead::entry_info(index, id, info) || !offered(info.attribute, next.attribute)) {
+      continue;
+    }
     next.position = position + 1;
     read_ahead::offer(index, id);
     write_record(record, next, entry_dos_name(index, id), info);
@@ -161,7 +163,7 @@ std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uin
   SearchContext& context = contexts[next.context];
   context.serial = 0;
   code = resolve_directory(path, context.directory);
-  if (code == dos_ok) code = open_index(context.directory, context.index);
+  if (code == dos_ok) code = open_index(context.directory, context.index, IndexUse::search);
   if (code != dos_ok) return code;
   keep_searched_directory(path, context.directory);
   context.serial = serial;
@@ -182,7 +184,7 @@ std::uint16_t resume_search(FindRecord& record) {
   if (!still_current(context.made)) {
     // The directory may have been read again since: its index as it stands
     // now, checked once per generation, goes on after the name last found.
-    if (open_index(context.directory, ref) != dos_ok) return dos_no_more_files;
+    if (open_index(context.directory, ref, IndexUse::search) != dos_ok) return dos_no_more_files;
     const char* name_end = std::find(record.name, record.name + sizeof record.name, '\0');
     next.position = search_position_after(index_in(ref), std::string_view(record.name, name_end));
   }
@@ -195,6 +197,13 @@ bool offered(std::uint8_t entry_attribute, std::uint8_t request) {
   // Entries that a search offers only when its attribute asks for them.
   constexpr std::uint8_t offered_on_request = attr_hidden | attr_system | attr_directory;
   return (entry_attribute & offered_on_request & ~request) == 0;
+}
+
+bool passes_filter(std::uint8_t entry_attribute, std::uint8_t request) {
+  constexpr std::uint8_t special_entry_bits =
+      attr_directory | attr_volume | attr_system | attr_hidden | attr_read_only;
+  if (request == 0) return (entry_attribute & special_entry_bits) == 0;
+  return (entry_attribute & request) != 0;
 }
 
 FindRecord* get_transfer_area() {
@@ -233,6 +242,7 @@ void note_dos_error(std::uint16_t code) {
       last_error = {code, class_authorization, action_reenter_input, locus_block_device};
       break;
     case dos_too_many_open_files:
+    case dos_insufficient_memory:
       last_error = {code, class_out_of_resource, action_abort, locus_unknown};
       break;
     default:

@@ -6,6 +6,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/host/host.h"
+#include "platform/index_cache.h"
 #include "platform/path_resolution.h"
 #include "platform/read_ahead.h"
 #include "platform/wildcard.h"
@@ -58,6 +59,14 @@ std::uint16_t resolve_regular(const char* dos_path, HostPath& host) {
   return code;
 }
 
+// Opens the host file; an open that failed for lack of descriptors or
+// memory is made again once what the listing can do without is given back.
+std::uint16_t open_host_file(const HostPath& path, FileHandle& file, std::uint64_t& size) {
+  std::uint16_t code = host::open_file(path.text, file, size);
+  while (give_back_room(code)) code = host::open_file(path.text, file, size);
+  return code;
+}
+
 // True when the host file just opened reads, up to the offset, as the bytes
 // read ahead, and has their file's size: the rest of it then belongs with
 // what was given. It is left at the offset.
@@ -80,7 +89,7 @@ bool reads_as_fetched(const ServedFile& file, std::uint64_t size) {
 // the same offset, only while the path still names the file they came from.
 bool continue_on_host(ServedFile& file) {
   std::uint64_t size = 0;
-  if (host::open_file(file.path.text, file.host, size) != dos_ok) {
+  if (open_host_file(file.path, file.host, size) != dos_ok) {
     file.host = no_file;
     return false;
   }
@@ -123,7 +132,7 @@ FileHandle open_file(const char* dos_path) {
   }
   FileHandle file = no_file;
   std::uint64_t size = 0;
-  if (code == dos_ok) code = host::open_file(host.text, file, size);
+  if (code == dos_ok) code = open_host_file(host, file, size);
   if (code != dos_ok) {
     note_dos_error(code);
     return no_file;
@@ -155,7 +164,7 @@ std::int64_t file_size(const char* dos_path) {
   }
   FileHandle file = no_file;
   std::uint64_t size = 0;
-  if (code == dos_ok) code = host::open_file(host.text, file, size);
+  if (code == dos_ok) code = open_host_file(host, file, size);
   if (code != dos_ok) {
     note_dos_error(code);
     return -1;

@@ -11,11 +11,16 @@
 // then take those results instead of calling the host, for the same entry of
 // the same index while the session's token is current (index_cache.h);
 // anything else goes to the host as before. Nothing changes but the time.
+// The workers open only what the listing would open (passes_filter), and
+// never touch the index: each fetch carries its own copy of the entry's
+// path. The search never waits long for a fetch, and never for one it no
+// longer needs: that is abandoned to its worker, its result dropped.
 //
 // set_read_ahead (dos_services.h) switches it off and on. The pool starts
 // only when it pays: for a search with many entries ahead, or once a host
 // call of the search has been slow. All calls but the workers' come from the
-// one thread that runs the system.
+// one thread that runs the system; the DOS services ask here before they
+// ask the index, and the index cache tells when it releases an index.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +48,8 @@ struct FetchedFile {
 void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t attribute,
             std::uint32_t position);
 
-// The index is released (read again, or its slot reused): the work on it
-// stops before its directory is closed.
+// The index is released (read again, its slot reused or freed): the work on
+// it stops, and nothing fetched for it is served.
 void forget_index(const DirectoryIndex& index);
 
 // The program waits on the user: whatever was fetched ahead would be old by
@@ -52,9 +57,15 @@ void forget_index(const DirectoryIndex& index);
 // then fetches afresh from where it stands.
 void forget_all();
 
-// The entry's facts as fetched ahead, else from the host now (as
-// host::entry_info over the index's open directory).
-bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
+// An open or a directory read failed for lack of descriptors or memory:
+// the work stops, fewer fetches may run at once from now on (none after a
+// few such calls), and the fetches in flight are given a short while to
+// close their files. False when no fetch could run already.
+bool give_back();
+
+// The entry's facts as the index knows them, else as fetched ahead (which
+// the index then keeps), else from the index now.
+bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
 
 // The search offers the entry: what was fetched for it is what the files
 // take next.

@@ -15,9 +15,6 @@ namespace {
 
 // The DOS attribute bits of a request: what the platform search is given.
 constexpr std::int16_t dos_attribute_bits = 0x7F;
-constexpr std::uint8_t special_entry_bits = platform::attr_directory | platform::attr_volume |
-                                            platform::attr_system | platform::attr_hidden |
-                                            platform::attr_read_only;
 constexpr std::int16_t last_spec_number = 0x7FFF;
 
 bool is_delimiter(char c, const char* delimiters) {
@@ -187,12 +184,9 @@ char* find_next_entry(std::span<char> out) {
 
 bool entry_accepted() {
   const int request = find_state.filter_attribute;
-  const int attribute = find_state.entry.attribute;
-  const int dos_bits = request & dos_attribute_bits;
-  bool passed = true;
-  if ((request & accept_all_entries) == 0) {
-    passed = dos_bits == 0 ? (attribute & special_entry_bits) == 0 : (attribute & dos_bits) != 0;
-  }
+  const auto dos_bits = static_cast<std::uint8_t>(request & dos_attribute_bits);
+  const bool passed = (request & accept_all_entries) != 0 ||
+                      platform::passes_filter(find_state.entry.attribute, dos_bits);
   if (passed && (request & skip_dot_entries) != 0 && platform::counts_as_dot_entry(entry_name()))
     return false;
   return passed;

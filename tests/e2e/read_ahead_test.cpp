@@ -142,13 +142,31 @@ class OpenCounter {
   int watch_;
 };
 
+// Each file is opened ahead no more often than the sequential program opens
+// it: the workers open nothing the listing passes over (specials, read-only,
+// hidden and system files, whatever the filter refuses).
 TEST(ReadAhead, BothWaysListEveryKindOfEntryTheSame) {
   TempDir dir;
   make_every_kind(dir);
   OpenCounter opens(dir.path());
-  expect_same_both_ways(dir.path());
-  const std::map<std::string, int> counts = opens.take();
-  for (const std::string& special : specials) EXPECT_EQ(counts.count(special), 0u) << special;
+  for (const std::vector<std::string>& args : argument_lists) {
+    SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
+    const RunResult sequential = run(TOMESCAN_SEQUENTIAL_BINARY, dir.path(), args);
+    const std::map<std::string, int> sequential_opens = opens.take();
+    const RunResult ahead = run(TOMESCAN_BINARY, dir.path(), args);
+    const std::map<std::string, int> ahead_opens = opens.take();
+    EXPECT_FALSE(ahead.timed_out);
+    EXPECT_EQ(ahead.exit_status, 0);
+    EXPECT_EQ(ahead.err, "");
+    EXPECT_GT(ahead.out.size(), static_cast<std::size_t>(guide_count) * 40);
+    EXPECT_EQ(ahead.out, sequential.out);
+    for (const std::string& special : specials)
+      EXPECT_EQ(ahead_opens.count(special), 0u) << special;
+    for (const auto& [name, count] : ahead_opens) {
+      const auto found = sequential_opens.find(name);
+      EXPECT_LE(count, found == sequential_opens.end() ? 0 : found->second) << name;
+    }
+  }
 }
 
 // A run on a terminal of 20 rows with /P over a directory of guides made
@@ -267,8 +285,12 @@ TEST(ReadAhead, WhereNoWorkerCanBeMadeTheListingIsSequential) {
 // The passthrough mounted over a directory for the test's length.
 class SlowMount {
  public:
-  SlowMount(const std::string& source, const std::string& mount_point) : point_(mount_point) {
-    const std::vector<std::string> args{SLOW_FS_BINARY, "-l", "200us", source, mount_point};
+  SlowMount(const std::string& source, const std::string& mount_point,
+            const std::string& hanging_name = "")
+      : point_(mount_point) {
+    std::vector<std::string> args{SLOW_FS_BINARY, "-l", "200us"};
+    if (!hanging_name.empty()) args.insert(args.end(), {"-H", hanging_name});
+    args.insert(args.end(), {source, mount_point});
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -357,6 +379,31 @@ TEST(ReadAhead, APoolStartedMidSearchFetchesNothingTheSearchPassed) {
   for (const auto& [name, count] : ahead_opens) {
     const auto found = sequential_opens.find(name);
     EXPECT_LE(count, found == sequential_opens.end() ? 0 : found->second) << name;
+  }
+}
+
+// A stuck server: the open of one guide never returns. The read-ahead has
+// it in flight when the first page (three guides on 8 rows) is full, long
+// before the listing gets there: the workers take the first sixteen at
+// once. The pause gives up that fetch instead of waiting for it, and the
+// prompt comes as it does from the sequential program, which has not opened
+// the guide yet.
+TEST(ReadAhead, AnOpenThatHangsAheadDoesNotHoldUpThePause) {
+  if (const std::string why = no_slow_storage(); !why.empty()) GTEST_SKIP() << why;
+  TempDir source;
+  TempDir mount_point;
+  for (int i = 0; i < guide_count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "A%03d.NG", i);
+    e2e::put_file(source, name, guide_bytes({.title = name}));
+  }
+  const SlowMount mount(source.path(), mount_point.path(), "A010.NG");
+  if (!mount.mounted()) GTEST_SKIP() << "the FUSE passthrough could not mount here";
+  for (const char* binary : {TOMESCAN_SEQUENTIAL_BINARY, TOMESCAN_BINARY}) {
+    SCOPED_TRACE(binary);
+    test_support::PtySession session({binary, "/P"}, {.cwd = mount_point.path(), .rows = 8});
+    EXPECT_TRUE(session.wait_for("Press a key to continue...", 5000)) << session.output();
+    EXPECT_EQ(session.output().find("A010.NG"), std::string::npos);
   }
 }
 

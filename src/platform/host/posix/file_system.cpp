@@ -34,6 +34,8 @@ std::uint16_t dos_error_from_errno(int error) {
     case EMFILE:
     case ENFILE:
       return dos_too_many_open_files;
+    case ENOMEM:
+      return dos_insufficient_memory;
     default:
       return dos_path_not_found;
   }
@@ -147,7 +149,10 @@ std::uint16_t next_entry(Directory& directory, HostEntry& out) {
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir_of(directory));
-    if (entry == nullptr) return errno == 0 ? dos_no_more_files : dos_access_denied;
+    if (entry == nullptr) {
+      if (errno == 0) return dos_no_more_files;
+      return errno == ENOMEM ? dos_insufficient_memory : dos_access_denied;
+    }
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
     out.name = name;

@@ -42,6 +42,10 @@ std::uint16_t dos_error_from(DWORD error) {
       return dos_file_not_found;
     case ERROR_TOO_MANY_OPEN_FILES:
       return dos_too_many_open_files;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+      return dos_insufficient_memory;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -346,7 +350,7 @@ bool path_start(char drive, bool rooted, HostPath& out) {
 
 std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& facts) {
   std::unique_ptr<DirectoryState> state(new (std::nothrow) DirectoryState{});
-  if (state == nullptr) return dos_too_many_open_files;
+  if (state == nullptr) return dos_insufficient_memory;
   WidePath pattern;
   if (!long_form(path, state->path) || !long_form(path, pattern, L"*")) return dos_path_not_found;
   state->path_length = std::wcslen(state->path);
@@ -362,6 +366,8 @@ std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& f
     const DWORD error = GetLastError();
     // A directory with no entries at all (a drive's empty root) finds none.
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
+      const std::uint16_t code = dos_error_from(error);
+      if (code == dos_too_many_open_files || code == dos_insufficient_memory) return code;
       return error == ERROR_ACCESS_DENIED ? dos_access_denied : dos_path_not_found;
     }
   }

@@ -22,6 +22,7 @@ inline constexpr std::uint16_t dos_file_not_found = 2;
 inline constexpr std::uint16_t dos_path_not_found = 3;
 inline constexpr std::uint16_t dos_too_many_open_files = 4;
 inline constexpr std::uint16_t dos_access_denied = 5;
+inline constexpr std::uint16_t dos_insufficient_memory = 8;
 inline constexpr std::uint16_t dos_no_more_files = 18;
 
 // The record that find first and find next write at the disk transfer
@@ -47,6 +48,15 @@ void set_transfer_area(FindRecord* area);
 // attributes: plain files always, directories, hidden and system entries
 // only when asked for.
 bool offered(std::uint8_t entry_attribute, std::uint8_t request);
+
+// The listing's own filter on what a search offers, by the DOS bits of its
+// request (`request` without the bits that only the caller knows): with no
+// bit asked for, only entries with none of the bits that set an entry apart
+// (directory, volume label, system, hidden, read-only) pass; otherwise an
+// entry passes when it has one of the bits asked for. The read-ahead opens a
+// file ahead only when this passes it, so that it opens nothing the listing
+// would not.
+bool passes_filter(std::uint8_t entry_attribute, std::uint8_t request);
 
 // Starts a search for the DOS path pattern (wildcards in its last component
 // only) with the DOS attribute rule: plain files always, directories, hidden
