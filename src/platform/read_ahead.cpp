@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <span>
 #include <thread>
 
@@ -239,7 +240,9 @@ class Pool {
 
   // The usual length of a fetch, a running mean kept by whoever fetches; 0
   // until the first has ended.
-  std::int64_t usual_fetch_ns() const { return fetch_ns_.load(std::memory_order_relaxed); }
+  [[nodiscard]] std::int64_t usual_fetch_ns() const {
+    return fetch_ns_.load(std::memory_order_relaxed);
+  }
 
  private:
   static void run_worker();
@@ -305,22 +308,15 @@ class Pool {
   bool tried_ = false;
 };
 
-// The pool is made with the program and never destroyed: at the end of the
-// run nothing waits for a worker, which may be held in a host call, and no
+// The pool is made on first use and never destroyed: at the end of the run
+// nothing waits for a worker, which may be held in a host call, and no
 // worker meets a lock that was taken apart.
-union PoolStorage {
-  PoolStorage() : pool() {}
-  PoolStorage(const PoolStorage&) = delete;
-  PoolStorage(PoolStorage&&) = delete;
-  PoolStorage& operator=(const PoolStorage&) = delete;
-  PoolStorage& operator=(PoolStorage&&) = delete;
-  ~PoolStorage() {}  // NOLINT(modernize-use-equals-default): leaves the pool in place
-  Pool pool;
-};
-PoolStorage storage;
+alignas(Pool) unsigned char pool_storage[sizeof(Pool)];
 
 Pool& pool() {
-  return storage.pool;
+  // Placed in static storage, never deleted.
+  static Pool* const made = new (pool_storage) Pool();  // NOLINT(*-owning-memory)
+  return *made;
 }
 
 void Pool::run_worker() {

@@ -142,9 +142,10 @@ class OpenCounter {
   int watch_;
 };
 
-// Each file is opened ahead no more often than the sequential program opens
-// it: the workers open nothing the listing passes over (specials, read-only,
-// hidden and system files, whatever the filter refuses).
+// Every file opened is one that the sequential program opens too: the
+// workers open nothing the listing passes over (specials, read-only, hidden
+// and system files, whatever the filter refuses). On a busy machine a file
+// may be opened twice, by a worker and by the search that stopped waiting.
 TEST(ReadAhead, BothWaysListEveryKindOfEntryTheSame) {
   TempDir dir;
   make_every_kind(dir);
@@ -163,8 +164,7 @@ TEST(ReadAhead, BothWaysListEveryKindOfEntryTheSame) {
     for (const std::string& special : specials)
       EXPECT_EQ(ahead_opens.count(special), 0u) << special;
     for (const auto& [name, count] : ahead_opens) {
-      const auto found = sequential_opens.find(name);
-      EXPECT_LE(count, found == sequential_opens.end() ? 0 : found->second) << name;
+      EXPECT_TRUE(sequential_opens.contains(name)) << name << " opened " << count << " times";
     }
   }
 }

@@ -119,19 +119,17 @@ bool close_file(FileHandle file);
 
 // --- Workers
 
-// A thread of the process that runs `body` until it returns. The record
-// stays where it is while the thread runs: the thread reads it.
+// A thread of the process that runs `body` until it returns, or until the
+// process ends: nothing waits for a worker to end. The record stays where it
+// is while the thread runs: the thread reads it.
 struct Worker {
   void (*body)();
-  std::uintptr_t handle;  // the host's own
 };
 
 // Starts a thread that runs `body` on a small stack, every signal blocked
 // in it, so that the console's signal handlers run on the thread that
 // waits for a key. False when the host cannot make one now.
 bool start_worker(Worker& worker, void (*body)());
-// Waits until the worker's body has returned.
-void join_worker(Worker& worker);
 
 // --- The process
 

@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 
 #include "platform/host/host.h"
@@ -17,8 +16,6 @@ namespace {
 // caller's), and small, so that a limit on the address space still leaves
 // room for every worker.
 constexpr std::size_t worker_stack = std::size_t{64} * 1024;
-
-static_assert(sizeof(pthread_t) == sizeof(std::uintptr_t));
 
 void* run_worker(void* worker) {
   static_cast<Worker*>(worker)->body();
@@ -32,7 +29,10 @@ bool start_worker(Worker& worker, void (*body)()) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   const auto least = static_cast<std::size_t>(PTHREAD_STACK_MIN);
-  bool started = pthread_attr_setstacksize(&attributes, std::max(worker_stack, least)) == 0;
+  // Detached: no one waits for a worker, which may be held in a host call
+  // when the process ends.
+  bool started = pthread_attr_setstacksize(&attributes, std::max(worker_stack, least)) == 0 &&
+                 pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0;
   // The new thread starts with its maker's mask: all blocked from its first
   // instruction on, then the maker's own given back.
   sigset_t all;
@@ -43,14 +43,9 @@ bool start_worker(Worker& worker, void (*body)()) {
     pthread_t thread{};
     started = pthread_create(&thread, &attributes, run_worker, &worker) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (started) worker.handle = std::bit_cast<std::uintptr_t>(thread);
   }
   pthread_attr_destroy(&attributes);
   return started;
-}
-
-void join_worker(Worker& worker) {
-  pthread_join(std::bit_cast<pthread_t>(worker.handle), nullptr);
 }
 
 }  // namespace platform::host

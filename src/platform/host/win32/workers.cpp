@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <bit>
 #include <cstddef>
 
 #include "platform/host/host.h"
@@ -16,8 +15,6 @@ namespace {
 // with two wide paths on the stack) and for file system filters that run on
 // the caller's stack.
 constexpr SIZE_T worker_stack = SIZE_T{256} * 1024;
-
-static_assert(sizeof(HANDLE) == sizeof(std::uintptr_t));
 
 DWORD WINAPI run_worker(LPVOID worker) {
   static_cast<Worker*>(worker)->body();
@@ -31,14 +28,10 @@ bool start_worker(Worker& worker, void (*body)()) {
   HANDLE thread = CreateThread(nullptr, worker_stack, run_worker, &worker,
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) return false;
-  worker.handle = std::bit_cast<std::uintptr_t>(thread);
-  return true;
-}
-
-void join_worker(Worker& worker) {
-  HANDLE thread = std::bit_cast<HANDLE>(worker.handle);
-  WaitForSingleObject(thread, INFINITE);
+  // No one waits for a worker, which may be held in a host call when the
+  // process ends: the thread runs on without its handle.
   CloseHandle(thread);
+  return true;
 }
 
 }  // namespace platform::host
