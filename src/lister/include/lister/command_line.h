@@ -19,7 +19,7 @@ extern ListerOptions options;
 extern bool invalid_option_given;
 
 inline constexpr std::size_t spec_slots = 10;
-// A slot holds the directory form of any argument up to the host path limit.
+// A slot holds one spec text: the stored form of an argument, in the platform's size.
 inline constexpr std::size_t spec_slot_size = search::spec_text_size;
 
 struct SpecList {
