@@ -16,3 +16,9 @@ function(tomescan_com_program target com_name)
 endfunction()
 
 tomescan_com_program(tomescan_com TOMESCAN.COM SOURCES src/main.cpp LIBRARIES tomescan_lister)
+include(cmake/DosPackage.cmake)
+
+if(TOMESCAN_TESTS)
+  enable_testing()
+  add_subdirectory(tests/dos)
+endif()

@@ -25,8 +25,8 @@ bool output_full = false;
 // Writes the bytes to the handle. False when DOS refused them or took fewer
 // (a full disk takes what fits and says how much).
 bool write_handle(std::uint16_t handle, const char* bytes, std::size_t size) {
-  dos::Registers r{dos::service(0x40), handle, static_cast<std::uint16_t>(size),
-                   dos::offset_of(bytes), 0, 0};
+  dos::Registers r{dos::service(0x40),    handle, static_cast<std::uint16_t>(size),
+                   dos::offset_of(bytes), 0,      0};
   if (dos::call_dos(r)) return false;
   if (r.ax < size) {
     output_full = true;
@@ -98,11 +98,17 @@ std::uint8_t bios_rows_less_one() {
 
 }  // namespace
 
-void write_output(std::string_view text) { append(text.data(), text.size()); }
+void write_output(std::string_view text) {
+  append(text.data(), text.size());
+}
 
-void write_line_end() { append("\r\n", 2); }
+void write_line_end() {
+  append("\r\n", 2);
+}
 
-void flush_output() { flush_buffer(); }
+void flush_output() {
+  flush_buffer();
+}
 
 int read_key() {
   flush_buffer();

@@ -34,8 +34,12 @@ constexpr std::size_t directory_path_size = 3 + 64 + 1;
 }  // namespace
 
 FileHandle open_file(const char* dos_path) {
-  dos::Registers r{static_cast<std::uint16_t>(dos::service(0x3D) | open_mode()), 0, 0,
-                   dos::offset_of(dos_path), 0, 0};
+  dos::Registers r{static_cast<std::uint16_t>(dos::service(0x3D) | open_mode()),
+                   0,
+                   0,
+                   dos::offset_of(dos_path),
+                   0,
+                   0};
   if (dos::call_dos(r)) return no_file;
   // DOS opens a device by its name in any directory (CON.NG is the console):
   // reading it would wait for the keyboard, so only a file counts.
@@ -49,12 +53,14 @@ FileHandle open_file(const char* dos_path) {
 long read_file(FileHandle file, void* buffer, std::size_t count) {
   // One request reads less than 64 KiB.
   const auto asked = static_cast<std::uint16_t>(count > 0xFFFF ? 0xFFFF : count);
-  dos::Registers r{dos::service(0x3F), static_cast<std::uint16_t>(file), asked,
-                   dos::offset_of(buffer), 0, 0};
+  dos::Registers r{
+      dos::service(0x3F), static_cast<std::uint16_t>(file), asked, dos::offset_of(buffer), 0, 0};
   return dos::call_dos(r) ? -1 : long{r.ax};
 }
 
-void close_file(FileHandle file) { close_handle(static_cast<std::uint16_t>(file)); }
+void close_file(FileHandle file) {
+  close_handle(static_cast<std::uint16_t>(file));
+}
 
 std::int64_t file_size(const char* dos_path) {
   const FileHandle file = open_file(dos_path);

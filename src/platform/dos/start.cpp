@@ -37,8 +37,7 @@ extern "C" [[noreturn]] void start_program() {
   std::size_t size = *length;
   if (size > runtime::tail_size) size = runtime::tail_size;
   const std::size_t count = runtime::split_command_tail(
-      {tail, size}, "TOMESCAN", argument_storage,
-      {argument_pointers, runtime::max_arguments});
+      {tail, size}, "TOMESCAN", argument_storage, {argument_pointers, runtime::max_arguments});
   argument_pointers[count] = nullptr;
   exit_with(main(static_cast<int>(count), const_cast<char**>(argument_pointers)));
 }

@@ -33,7 +33,9 @@ void* memchr(const void* area, int value, std::size_t count) {
   return const_cast<void*>(runtime::find_byte(area, value, count));
 }
 
-std::size_t strlen(const char* text) { return runtime::text_length(text); }
+std::size_t strlen(const char* text) {
+  return runtime::text_length(text);
+}
 
 std::size_t strnlen(const char* text, std::size_t limit) {
   return runtime::bounded_text_length(text, limit);
@@ -43,7 +45,9 @@ char* strchr(const char* text, int c) {
   return const_cast<char*>(runtime::find_character(text, c));
 }
 
-std::size_t strspn(const char* text, const char* set) { return runtime::run_of(text, set); }
+std::size_t strspn(const char* text, const char* set) {
+  return runtime::run_of(text, set);
+}
 
 int snprintf(char* out, std::size_t size, const char* format, ...) {
   std::va_list arguments;

@@ -3,9 +3,13 @@
 namespace runtime {
 namespace {
 
-bool is_separator(char c) { return c == ' ' || c == '\t'; }
+bool is_separator(char c) {
+  return c == ' ' || c == '\t';
+}
 
-bool ends_tail(char c) { return c == '\r' || c == '\0'; }
+bool ends_tail(char c) {
+  return c == '\r' || c == '\0';
+}
 
 }  // namespace
 

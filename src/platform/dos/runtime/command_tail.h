@@ -9,9 +9,10 @@
 
 namespace runtime {
 
-// The longest tail DOS keeps, and the most arguments it can hold.
+// The longest tail DOS keeps, and the most arguments it can give: the
+// program's name and one for every two bytes of the tail.
 inline constexpr std::size_t tail_size = 127;
-inline constexpr std::size_t max_arguments = tail_size / 2 + 1;
+inline constexpr std::size_t max_arguments = 1 + (tail_size + 1) / 2;
 
 // Blanks and tabs separate arguments; a double quote starts or ends a quoted
 // run, in which they do not, and is itself dropped ("C:\MY GUIDES" is one

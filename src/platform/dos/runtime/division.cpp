@@ -8,11 +8,10 @@ UnsignedQuotient divide_unsigned(std::uint64_t dividend, std::uint64_t divisor) 
   std::uint64_t quotient = 0;
   std::uint64_t remainder = 0;
   for (int bit = 63; bit >= 0; --bit) {
-    // The bit shifted out of the top: with a divisor above 2^63 the partial
-    // remainder can need 65 bits, and is then at least the divisor.
-    const bool carried = (remainder >> 63) != 0;
+    // The partial remainder never passes the dividend's bits above `bit`,
+    // so the shift loses nothing.
     remainder = (remainder << 1) | ((dividend >> bit) & 1);
-    if (carried || remainder >= divisor) {
+    if (remainder >= divisor) {
       remainder -= divisor;
       quotient |= std::uint64_t{1} << bit;
     }

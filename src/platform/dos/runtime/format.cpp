@@ -19,8 +19,7 @@ void put(Sink& sink, char c) {
   ++sink.length;
 }
 
-void put_padded(Sink& sink, const char* text, std::size_t length, std::size_t width,
-                bool left) {
+void put_padded(Sink& sink, const char* text, std::size_t length, std::size_t width, bool left) {
   const std::size_t pad = length < width ? width - length : 0;
   if (!left)
     for (std::size_t i = 0; i < pad; ++i) put(sink, ' ');
