@@ -126,8 +126,8 @@ TEST(Listing, ReadOnlyGuidesAreListedAndHiddenOnesPassedOver) {
   const std::string locked = file_line("LOCKED.NG", 442, "Read-only") + "Credit\n\n";
   EXPECT_EQ(result.out,
             banner +
-                spec_block("cd\\*.NG;cd\\*.EH",
-                           file_line("GOOD.NG", 442, "Good") + "\n" + locked, "884", 2) +
+                spec_block("cd\\*.NG;cd\\*.EH", file_line("GOOD.NG", 442, "Good") + "\n" + locked,
+                           "884", 2) +
                 spec_block("cd/locked.ng", locked, "442", 1));
   EXPECT_EQ(result.exit_status, 0);
 }
