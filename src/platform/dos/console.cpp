@@ -11,8 +11,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint16_t standard_input = 0;
-constexpr std::uint16_t standard_output = 1;
-constexpr std::uint16_t standard_error = 2;
 constexpr std::uint16_t device_bit = 0x80;
 
 constexpr std::size_t output_capacity = 512;
@@ -22,22 +20,12 @@ std::size_t output_used = 0;
 bool output_failed = false;
 bool output_full = false;
 
-// Writes the bytes to the handle. False when DOS refused them or took fewer
-// (a full disk takes what fits and says how much).
-bool write_handle(std::uint16_t handle, const char* bytes, std::size_t size) {
-  dos::Registers r{dos::service(0x40),    handle, static_cast<std::uint16_t>(size),
-                   dos::offset_of(bytes), 0,      0};
-  if (dos::call_dos(r)) return false;
-  if (r.ax < size) {
-    output_full = true;
-    return false;
-  }
-  return true;
-}
-
 void flush_buffer() {
   if (!output_failed && output_used > 0) {
-    output_failed = !write_handle(standard_output, output_buffer, output_used);
+    const long written = dos::write_handle(dos::standard_output, output_buffer, output_used);
+    // A full disk takes what fits and says how much.
+    output_full = written >= 0 && static_cast<std::size_t>(written) < output_used;
+    output_failed = written < 0 || output_full;
   }
   output_used = 0;
 }
@@ -131,7 +119,7 @@ int finish_output() {
   if (!output_failed) return 0;
   const char* reason = output_full ? "TOMESCAN: cannot write standard output: disk full\r\n"
                                    : "TOMESCAN: cannot write standard output\r\n";
-  write_handle(standard_error, reason, std::strlen(reason));
+  dos::write_handle(dos::standard_error, reason, std::strlen(reason));
   return 1;
 }
 

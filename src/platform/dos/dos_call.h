@@ -4,6 +4,7 @@
 // .COM: one segment for code, data and stack, so a pointer's offset is its
 // address for DOS (DS:DX, DS:SI, ES:BX all name the same segment).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::dos {
@@ -37,6 +38,16 @@ inline std::uint16_t offset_of(const void* p) {
 
 inline constexpr std::uint16_t service(std::uint8_t function, std::uint8_t al = 0) {
   return static_cast<std::uint16_t>(function << 8 | al);
+}
+
+inline constexpr std::uint16_t standard_output = 1;
+inline constexpr std::uint16_t standard_error = 2;
+
+// Writes the bytes to the handle (40h): the count DOS took, fewer on a full
+// disk, or -1 when it refused them.
+inline long write_handle(std::uint16_t handle, const char* bytes, std::size_t size) {
+  Registers r{service(0x40), handle, static_cast<std::uint16_t>(size), offset_of(bytes), 0, 0};
+  return call_dos(r) ? -1 : long{r.ax};
 }
 
 }  // namespace platform::dos

@@ -112,4 +112,16 @@ bool is_directory(const char* text) {
   return true;
 }
 
+// DOS paths never start with "/": such an argument is an option.
+bool names_path_from_root(const char* /*text*/) {
+  return false;
+}
+
+// DOS names are the only names, and none holds a blank, ';' or ',': there is
+// nothing to rename.
+bool with_dos_directory_names(const char* /*text*/, std::string_view /*marks*/,
+                              std::span<char> /*out*/) {
+  return false;
+}
+
 }  // namespace platform
