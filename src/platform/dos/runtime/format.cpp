@@ -118,7 +118,9 @@ void put_number(Sink& sink, const Conversion& c, std::va_list& arguments) {
 
 int format_text(char* out, std::size_t size, const char* format, std::va_list arguments) noexcept {
   Sink sink{out, size, 0};
-  std::va_list rest;
+  // A copy to take the arguments from through a reference: where va_list is
+  // an array, the parameter is a pointer and cannot be bound to one.
+  std::va_list rest;  // NOLINT(cppcoreguidelines-init-variables): va_copy sets it
   va_copy(rest, arguments);
   while (*format != '\0') {
     if (*format != '%') {
