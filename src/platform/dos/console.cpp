@@ -114,7 +114,7 @@ std::int16_t screen_last_row() {
   if (last_row < 0) {
     const std::uint8_t rows = bios_rows_less_one();
     // An old BIOS (before the EGA) leaves the byte 0: 25 rows.
-    last_row = rows == 0 ? 24 : rows;
+    last_row = rows == 0 ? std::int16_t{24} : std::int16_t{rows};
   }
   return last_row;
 }
@@ -128,11 +128,12 @@ int finish_output() {
                        : output_error == 6       ? "invalid handle"
                                                  : nullptr;
   if (reason != nullptr) {
-    std::snprintf(message, sizeof message, "tomescan: error writing standard output: %s\r\n",
-                  reason);
+    static_cast<void>(std::snprintf(message, sizeof message,
+                                    "tomescan: error writing standard output: %s\r\n", reason));
   } else {
-    std::snprintf(message, sizeof message,
-                  "tomescan: error writing standard output: DOS error %ld\r\n", output_error);
+    static_cast<void>(std::snprintf(message, sizeof message,
+                                    "tomescan: error writing standard output: DOS error %ld\r\n",
+                                    output_error));
   }
   dos::write_handle(dos::standard_error, message, std::strlen(message));
   return 1;
