@@ -10,7 +10,5 @@ namespace platform::host {
 inline constexpr std::string_view line_end = "\n";
 // Put between the components of the host paths the core builds.
 inline constexpr char path_separator = '/';
-// Names are found by their bytes: the index's own rules are the only ones.
-inline constexpr bool finds_names_without_case = false;
 
 }  // namespace platform::host

@@ -10,8 +10,5 @@ namespace platform::host {
 inline constexpr std::string_view line_end = "\r\n";
 // Put between the components of the host paths the core builds.
 inline constexpr char path_separator = '\\';
-// The file system finds a name without regard to case by its own rule, which
-// reaches past ASCII: it settles a name that the index's rules do not find.
-inline constexpr bool finds_names_without_case = true;
 
 }  // namespace platform::host
