@@ -31,10 +31,13 @@ bool fails_now() {
   return false;
 }
 
+// NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): the process's
+// allocator itself, over malloc.
 void* allocate(std::size_t size) {
   if (fails_now()) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
+// NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
 
 }  // namespace
 
@@ -62,7 +65,7 @@ void reset_allocations() {
 }  // namespace detail
 }  // namespace platform::fake
 
-// NOLINTBEGIN(misc-new-delete-overloads): the sized and unsized forms are all here.
+// NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
 void* operator new(std::size_t size) {
   if (void* memory = platform::fake::allocate(size)) return memory;
   throw std::bad_alloc();
@@ -96,4 +99,4 @@ void operator delete(void* memory, std::size_t /*size*/) noexcept {
 void operator delete[](void* memory, std::size_t /*size*/) noexcept {
   std::free(memory);
 }
-// NOLINTEND(misc-new-delete-overloads)
+// NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)

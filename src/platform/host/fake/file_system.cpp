@@ -109,7 +109,7 @@ NodePtr new_node(State& s, Kind kind) {
 // Never destroyed: a worker may still be in the host when the process ends.
 State& state() {
   static State* const the_state = [] {
-    auto* made = new State();
+    auto* made = new State();  // NOLINT(cppcoreguidelines-owning-memory): kept for the run
     made->root = new_node(*made, Kind::directory);
     made->current = "/";
     return made;
@@ -505,13 +505,14 @@ std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& f
   if (found.code == dos_access_denied) return found.code;
   if (found.code != dos_ok || !fake::is_directory_node(found.node)) return dos_path_not_found;
   if (!found.node->readable) return dos_access_denied;
-  auto* open = new fake::OpenDirectory{found.node, {}, 0, s.shape.enumeration_gives_facts};
+  auto open = std::make_unique<fake::OpenDirectory>(
+      fake::OpenDirectory{found.node, {}, 0, s.shape.enumeration_gives_facts});
   for (const fake::Child& child : found.node->children) {
     open->entries.push_back({child.name, child.node->short_name, fake::info_of(*child.node)});
   }
   facts.stamp = fake::stamp_of(*found.node);
   facts.is_root = found.node == s.root;
-  out.state = open;
+  out.state = open.release();
   ++s.directories_open;
   return dos_ok;
 }
@@ -547,7 +548,8 @@ void close_directory(Directory& directory) {
   const OwnWork own;
   fake::State& s = fake::state();
   const std::lock_guard<std::mutex> held(s.lock);
-  delete static_cast<fake::OpenDirectory*>(directory.state);
+  const std::unique_ptr<fake::OpenDirectory> open(
+      static_cast<fake::OpenDirectory*>(directory.state));
   directory.state = nullptr;
   --s.directories_open;
 }

@@ -2,7 +2,6 @@
 // test, the keys are the test's, and the terminal is what the test says.
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -22,8 +21,8 @@ struct ConsoleState {
 };
 
 ConsoleState& console_state() {
-  static ConsoleState* const the_state = new ConsoleState();
-  return *the_state;
+  static ConsoleState the_state;
+  return the_state;
 }
 
 }  // namespace
@@ -99,7 +98,9 @@ void write_error(std::string_view text) {
 
 void describe_error(int error, std::span<char> out) {
   if (out.empty()) return;
-  std::snprintf(out.data(), out.size(), "fake error %d", error);
+  const fake::detail::OwnWork own;
+  const std::string text = "fake error " + std::to_string(error);
+  out[text.copy(out.data(), out.size() - 1)] = '\0';
 }
 
 int terminal_rows() {

@@ -2,6 +2,7 @@
 // may refuse (Call::start_worker), and the fake's clock.
 
 #include <bit>
+#include <memory>
 #include <thread>
 
 #include "fake_state.h"
@@ -13,16 +14,15 @@ bool start_worker(Worker& worker, void (*body)()) {
   const fake::detail::OwnWork own;
   if (fake::detail::count_call(fake::Call::start_worker) != 0) return false;
   worker.body = body;
-  auto* thread = new std::thread([&worker] { worker.body(); });
-  worker.handle = std::bit_cast<std::uintptr_t>(thread);
+  auto thread = std::make_unique<std::thread>([&worker] { worker.body(); });
+  worker.handle = std::bit_cast<std::uintptr_t>(thread.release());
   return true;
 }
 
 void join_worker(Worker& worker) {
   const fake::detail::OwnWork own;
-  auto* thread = std::bit_cast<std::thread*>(worker.handle);
+  const std::unique_ptr<std::thread> thread(std::bit_cast<std::thread*>(worker.handle));
   thread->join();
-  delete thread;
 }
 
 std::int64_t steady_ns() {
