@@ -10,5 +10,8 @@ namespace platform::host {
 inline constexpr std::string_view line_end = "\r\n";
 // Put between the components of the host paths the core builds.
 inline constexpr char path_separator = '\\';
+// Paths start with a drive or a share, never with "/": an argument that starts
+// with "/" is an option.
+inline constexpr bool paths_start_at_root_slash = false;
 
 }  // namespace platform::host
