@@ -240,12 +240,13 @@ void take_control_sequence(bool after_bracket) {
 // What follows ESC: nothing (the Escape key), a control sequence, or the key
 // that Alt was held with; Alt with a key that sends a sequence of its own
 // sends ESC before it.
-void take_escape_rest(bool after_alt) {
-  const int next = next_byte();
+void take_escape_rest() {
+  int next = next_byte();
+  if (next == 0x1B) {
+    next = next_byte();
+  }
   if (next == '[' || next == 'O') {
     take_control_sequence(next == '[');
-  } else if (next == 0x1B && !after_alt) {
-    take_escape_rest(true);
   } else if (next >= 0) {
     take_character_rest(next);
   }
@@ -254,7 +255,7 @@ void take_escape_rest(bool after_alt) {
 int read_keystroke() {
   const int first = read_one_byte();
   if (first == 0x1B) {
-    take_escape_rest(false);
+    take_escape_rest();
   } else if (first >= 0x80) {
     take_character_rest(first);
   }
