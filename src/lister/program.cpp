@@ -9,7 +9,8 @@ namespace lister {
 
 namespace {
 
-// Large enough for the directory forms of ten host paths; kept out of the stack.
+// Ten spec texts of the platform's size: on a host, large enough for the
+// directory forms of ten host paths; kept out of the stack.
 SpecList specs;
 
 }  // namespace

@@ -22,7 +22,7 @@ extern bool invalid_option_given;
 extern std::size_t dropped_specs;
 
 inline constexpr std::size_t spec_slots = 10;
-// A slot holds the directory form of any argument up to the host path limit.
+// A slot holds one spec text: the stored form of an argument, in the platform's size.
 inline constexpr std::size_t spec_slot_size = search::spec_text_size;
 
 struct SpecList {
