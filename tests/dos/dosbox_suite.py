@@ -11,7 +11,7 @@ import shutil
 import sys
 
 import dosbox
-from dosbox import BANNER, NOT_GUIDE, PROMPT, READ_ERROR, USAGE, file_line, totals_line, utc
+from dosbox import BANNER, NOT_GUIDE, READ_ERROR, USAGE, file_line, totals_line, utc
 
 
 class Fixture:
@@ -65,12 +65,6 @@ def cases(f, examples_expected):
     many = [f.line(f"MANY\\G{i:03d}.NG", f"Guide {i}") for i in range(500)]
     many_size = sum(f.files[f"MANY\\G{i:03d}.NG"][0] for i in range(500))
     many_listing = BANNER + spec_block("D:\\MANY\\*.NG;D:\\MANY\\*.EH", many, 500, many_size)
-    # A page is the screen's last row (24) of lines; a pause's prompt and its
-    # line end follow each page, and the count starts again.
-    paged = []
-    for start in range(0, len(many_listing), 24):
-        page = many_listing[start:start + 24]
-        paged += page + ([PROMPT] if len(page) == 24 and start + 24 < len(many_listing) else [])
     long_directory = "D:\\GUIDES" + "\\..\\GUIDES" * 4  # 49 characters: its two specs need 110
     return [
         ("examples with credits", "C:\\EX", "/C", None, examples_expected.replace("\n", "\r\n"), 0),
@@ -99,7 +93,9 @@ def cases(f, examples_expected):
         ("a directory that is not there", "C:\\", "D:\\NOWHERE", None,
          BANNER + nothing_found("D:\\NOWHERE"), 0),
         ("a directory of 500 guides", "C:\\", "D:\\MANY", None, many_listing, 0),
-        ("pauses with keys, then at the input's end", "C:\\", "/P D:\\MANY", "ab", paged, 0),
+        # Every case writes into a file, where nobody sees a prompt: /P pauses
+        # on the console only, and the keys stay unread.
+        ("/P into a file does not pause", "C:\\", "/P D:\\MANY", "ab", many_listing, 0),
     ]
 
 
