@@ -3,6 +3,7 @@
 
 #include "platform/console.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "dos_call.h"
@@ -18,16 +19,20 @@ constexpr std::uint16_t console_output_bit = 0x02;
 constexpr std::size_t output_capacity = 512;
 char output_buffer[output_capacity];
 std::size_t output_used = 0;
-// The first failure writing standard output; all later output is dropped.
-bool output_failed = false;
-bool output_full = false;
+// The first failure writing standard output: DOS's error code, or
+// disk_full; all later output is dropped.
+constexpr long disk_full = -1;
+long output_error = 0;
 
 void flush_buffer() {
-  if (!output_failed && output_used > 0) {
+  if (output_error == 0 && output_used > 0) {
     const long written = dos::write_handle(dos::standard_output, output_buffer, output_used);
     // A full disk takes what fits and says how much.
-    output_full = written >= 0 && static_cast<std::size_t>(written) < output_used;
-    output_failed = written < 0 || output_full;
+    if (written < 0) {
+      output_error = -written;
+    } else if (static_cast<std::size_t>(written) < output_used) {
+      output_error = disk_full;
+    }
   }
   output_used = 0;
 }
@@ -117,7 +122,7 @@ bool output_is_console() {
 
 int read_key() {
   flush_buffer();
-  if (output_failed) return -1;
+  if (output_error != 0) return -1;
   return is_device(standard_input) ? read_console_key() : read_input_byte();
 }
 
@@ -126,17 +131,28 @@ std::int16_t screen_last_row() {
   if (last_row < 0) {
     const std::uint8_t rows = bios_rows_less_one();
     // An old BIOS (before the EGA) leaves the byte 0: 25 rows.
-    last_row = rows == 0 ? 24 : rows;
+    last_row = rows == 0 ? std::int16_t{24} : std::int16_t{rows};
   }
   return last_row;
 }
 
 int finish_output() {
   flush_buffer();
-  if (!output_failed) return 0;
-  const char* reason = output_full ? "TOMESCAN: cannot write standard output: disk full\r\n"
-                                   : "TOMESCAN: cannot write standard output\r\n";
-  dos::write_handle(dos::standard_error, reason, std::strlen(reason));
+  if (output_error == 0) return 0;
+  char message[64];
+  const char* reason = output_error == disk_full ? "disk full"
+                       : output_error == 5       ? "access denied"
+                       : output_error == 6       ? "invalid handle"
+                                                 : nullptr;
+  if (reason != nullptr) {
+    static_cast<void>(std::snprintf(message, sizeof message,
+                                    "tomescan: error writing standard output: %s\r\n", reason));
+  } else {
+    static_cast<void>(std::snprintf(message, sizeof message,
+                                    "tomescan: error writing standard output: DOS error %ld\r\n",
+                                    output_error));
+  }
+  dos::write_handle(dos::standard_error, message, std::strlen(message));
   return 1;
 }
 

@@ -44,10 +44,10 @@ inline constexpr std::uint16_t standard_output = 1;
 inline constexpr std::uint16_t standard_error = 2;
 
 // Writes the bytes to the handle (40h): the count DOS took, fewer on a full
-// disk, or -1 when it refused them.
+// disk, or minus DOS's error code when it refused them.
 inline long write_handle(std::uint16_t handle, const char* bytes, std::size_t size) {
   Registers r{service(0x40), handle, static_cast<std::uint16_t>(size), offset_of(bytes), 0, 0};
-  return call_dos(r) ? -1 : long{r.ax};
+  return call_dos(r) ? -long{r.ax} : long{r.ax};
 }
 
 }  // namespace platform::dos
