@@ -124,6 +124,10 @@ def cases(f, examples_expected):
         Case("wildcard specs", "D:\\GUIDES", "?.NG;*.EH d:\\guides\\s*.*",
              BANNER + spec_block("?.NG;*.EH", [a, b, c], 3, 3 * size) +
              spec_block("d:\\guides\\s*.*", [f.line("GUIDES\\SHORT.NG", READ_ERROR)], 0, 0)),
+        # The start-up splits the command tail: quotes keep a blank in one argument.
+        Case("a quoted argument is one spec text", "D:\\GUIDES", '"A.NG B.NG" C.EH',
+             BANNER + spec_block("A.NG B.NG", [a, b], 2, 2 * size) +
+             spec_block("C.EH", [c], 1, size)),
         Case("ten spec arguments at most, the eleventh noted", "D:\\GUIDES", "A.NG " * 10 + "B.NG",
              BANNER + spec_block("A.NG", [a], 1, size) * 10,
              errors=["tomescan: 1 spec argument past the tenth was not listed; a quoted pattern "

@@ -2,10 +2,10 @@
 
 // The operations the DOS core takes from the operating system: one
 // implementation per host, in a folder of its own (host/posix/,
-// host/win32/). Paths are the host's own, zero-terminated; failures are DOS
-// error codes. The file system operations keep no process-wide state and may
-// be called from several threads at once; the console's and the workers'
-// belong to the one thread that writes the output.
+// host/win32/, and host/fake/, the tests' in-memory host). Paths are the host's own,
+// zero-terminated; failures are DOS error codes. The file system operations keep no process-wide
+// state and may be called from several threads at once; the console's and the workers' belong to
+// the one thread that writes the output.
 
 #include <cstddef>
 #include <cstdint>
@@ -101,6 +101,12 @@ void close_directory(Directory& directory);
 bool directory_stamp(const char* path, ChangeStamp& out);
 // What the entry at the path is, as entry_info; the failure as a DOS code.
 std::uint16_t path_info(const char* path, EntryInfo& out);
+// The host's own lookup of a name that the index's rules did not find, at
+// its full path: where the file system finds names by a rule of its own that
+// reaches past the index's (Windows: without case, past ASCII), the entry it
+// finds, as path_info; dos_file_not_found where names are found by their
+// bytes alone.
+std::uint16_t path_info_by_host_rule(const char* path, EntryInfo& out);
 // True when the user may enter the directory at the path.
 bool may_enter(const char* path);
 // The time now, on the clock of the change stamps.
@@ -132,6 +138,8 @@ struct Worker {
 bool start_worker(Worker& worker, void (*body)());
 // Waits until the worker's body has returned.
 void join_worker(Worker& worker);
+// The time now on a clock that only goes forward, for timing host calls.
+std::int64_t steady_ns();
 
 // --- The process
 
