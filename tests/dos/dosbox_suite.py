@@ -139,8 +139,8 @@ def cases(f, examples_expected):
         Case("a directory that is not there", "C:\\", "D:\\NOWHERE",
              BANNER + nothing_found("D:\\NOWHERE")),
         Case("a directory of 500 guides", "C:\\", "D:\\MANY", many),
-        Case("pauses with keys from a file, then at its end", "C:\\", "/P D:\\MANY", paged(many),
-             keys="ab"),
+        # Into a file nobody sees a prompt: /P pauses on the console only.
+        Case("no pause into a file, keys from a file", "C:\\", "/P D:\\MANY", many, keys="ab"),
         # An arrow comes as a zero and its scan code: one key, both bytes
         # read, so the second pause takes the "a" and no key is left.
         Case("pauses on the console, an arrow one key", "C:\\", "/P D:\\PAGE",
