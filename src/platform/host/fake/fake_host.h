@@ -122,8 +122,8 @@ void fail_allocations(std::uint64_t after, std::uint64_t count);
 
 struct Console {
   bool terminal;
-  bool utf8;
-  int rows;  // -1: no terminal to ask
+  bool utf8;  // text is written as UTF-8, terminal or not
+  int rows;   // -1: no terminal to ask
 };
 void set_console(const Console& console);
 // What was written to standard output and standard error since the reset.

@@ -78,7 +78,7 @@ bool output_is_terminal() {
   return fake::console_state().console.terminal;
 }
 
-bool terminal_is_utf8() {
+bool text_is_utf8() {
   const std::lock_guard<std::mutex> held(fake::console_state().lock);
   return fake::console_state().console.utf8;
 }
