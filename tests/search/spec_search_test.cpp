@@ -1,20 +1,20 @@
 #include "search/spec_search.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fake_host.h"
+#include "platform/dos_services.h"
 #include "platform/files.h"
 #include "search/found_path.h"
-#include "support/temp_dir.h"
+#include "support/fake_tree.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace fake = platform::fake;
 
 using Names = std::vector<std::string>;
 
@@ -36,28 +36,22 @@ std::string upper_case(std::string text) {
   return text;
 }
 
-// Runs each test inside a fresh temporary directory, with no search running.
+// Runs each test inside a fresh tree of the fake host, with no search
+// running.
 class SpecSearch : public ::testing::Test {
  protected:
   void SetUp() override {
     search::find_state = {};
     search::last_dos_error = {};
-    saved_directory_ = fs::current_path();
-    fs::current_path(dir_.path());
+    fake::set_current_directory(dir_.path());
   }
-  void TearDown() override {
-    fs::current_path(saved_directory_);
-    search::find_state = {};
-  }
+  void TearDown() override { search::find_state = {}; }
 
   void make_read_only(const std::string& relative) const {
-    fs::permissions(dir_ / relative,
-                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
+    fake::set_attribute(dir_ / relative, platform::attr_archive | platform::attr_read_only);
   }
 
-  test_support::TempDir dir_;
-  fs::path saved_directory_;
+  test_support::FakeTree dir_;
 };
 
 TEST_F(SpecSearch, SpecsAreSearchedInTheOrderWritten) {
@@ -138,16 +132,18 @@ TEST_F(SpecSearch, AttributeRequestChoosesTheEntries) {
   dir_.write_file("RDONLY.NG", "x");
   make_read_only("RDONLY.NG");
   dir_.write_file(".hidden.ng", "x");  // HIDDEN~1.NG
+  fake::set_attribute(dir_ / ".hidden.ng", platform::attr_archive | platform::attr_hidden);
   dir_.make_dir("SUB.NG");
-  ASSERT_EQ(mkfifo((dir_ / "FIFO.NG").c_str(), 0644), 0);
+  fake::make_special(dir_ / "FIFO.NG");
   struct RequestCase {
     std::int16_t request;
     Names expected;
   };
   const RequestCase cases[] = {
-      {0, {"PLAIN.NG"}},
-      {-1, {"PLAIN.NG"}},
-      {-32767, {"PLAIN.NG"}},  // negative: the read-only bit does not count
+      // Request 0 takes read-only files as plain files, as DOS does.
+      {0, {"PLAIN.NG", "RDONLY.NG"}},
+      {-1, {"PLAIN.NG", "RDONLY.NG"}},
+      {-32767, {"PLAIN.NG", "RDONLY.NG"}},  // negative: the read-only bit does not count
       {0x01, {"RDONLY.NG"}},
       {0x02, {"HIDDEN~1.NG"}},
       {0x04, {"FIFO.NG"}},
@@ -166,13 +162,14 @@ TEST_F(SpecSearch, AttributeRequestChoosesTheEntries) {
 }
 
 TEST_F(SpecSearch, RefusedEntriesInARowAreAllPassedOver) {
+  // The platform offers plain files to every request; asked for read-only
+  // files, the filter refuses the writable ones.
   for (int i = 0; i < 300; ++i) {
-    const std::string name = "R" + std::to_string(1000 + i) + ".NG";
-    dir_.write_file(name, "x");
-    make_read_only(name);
+    dir_.write_file("R" + std::to_string(1000 + i) + ".NG", "x");
   }
   dir_.write_file("Z.NG", "x");
-  EXPECT_EQ(all_found("*.NG"), Names{"Z.NG"});
+  make_read_only("Z.NG");
+  EXPECT_EQ(all_found("*.NG", platform::attr_read_only), Names{"Z.NG"});
 }
 
 TEST(EntryAccepted, FiltersByTheRequestBits) {
@@ -183,14 +180,14 @@ TEST(EntryAccepted, FiltersByTheRequestBits) {
     bool accepted;
   };
   const FilterCase cases[] = {
-      {0, 0x20, "A", true},      {0, 0x00, "A", true},       {0, 0x21, "A", false},
+      {0, 0x20, "A", true},      {0, 0x00, "A", true},       {0, 0x21, "A", true},
       {0, 0x22, "A", false},     {0, 0x24, "A", false},      {0, 0x08, "A", false},
       {0, 0x10, "A", false},     {0x01, 0x21, "A", true},    {0x01, 0x20, "A", false},
       {0x12, 0x02, "A", true},   {0x40, 0x40, "A", true},    {0x40, 0x20, "A", false},
       {0x80, 0x3F, "A", true},   {0x80, 0x10, "..", true},   {0x10, 0x10, ".", true},
       {0x110, 0x10, ".", false}, {0x110, 0x10, "..", false}, {0x110, 0x10, "..X", false},
       {0x110, 0x10, ".X", true}, {0x110, 0x10, "X", true},   {0x180, 0x10, ".", false},
-      {0x100, 0x20, "A", true},  {0x100, 0x21, "A", false},
+      {0x100, 0x20, "A", true},  {0x100, 0x21, "A", true},
   };
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.request) + " " + std::to_string(c.attribute) + " " + c.name);
@@ -300,8 +297,7 @@ TEST_F(SpecSearch, TokenTooLongForAHostPathFindsNothing) {
 TEST_F(SpecSearch, LongDirectoryIsHeldWhole) {
   const std::string directory = dir_.path() + "/" + std::string(200 - dir_.path().size() - 1, 'd');
   ASSERT_EQ(directory.size(), 200u);
-  fs::create_directory(directory);
-  test_support::write_host_file(directory + "/help.ng", "found in the long directory");
+  fake::write_file(directory + "/help.ng", "found in the long directory");
   const std::string spec = "c:" + directory + "/*.ng";
   char name[platform::dos_name_size];
   ASSERT_STREQ(search::spec_find_first(spec.c_str(), 0, name), "HELP.NG");

@@ -19,10 +19,10 @@
 #include "example_files.h"
 #include "gtest/gtest.h"
 #include "platform/ascii.h"
-#include "platform/dos_names.h"
+#include "platform/core/dos_names.h"
+#include "platform/core/path_resolution.h"
 #include "platform/dos_services.h"
 #include "platform/files.h"
-#include "platform/path_resolution.h"
 #include "platform/text_library.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
@@ -215,6 +215,28 @@ TEST(WindowsAttributes, TheFileSystemsOwnBits) {
   const DWORD dotted = GetFileAttributesW(long_path(dir / ".dotted.ng").c_str());
   const bool hidden = (dotted & FILE_ATTRIBUTE_HIDDEN) != 0;
   EXPECT_EQ(plain.size(), 3U + (hidden ? 0U : 1U));
+}
+
+// Guides copied from a CD are read-only: listed, also by name; hidden and
+// system ones are not.
+TEST(WindowsAttributes, ReadOnlyGuidesAreListed) {
+  TempDir dir;
+  const std::string guide = test_support::guide_bytes({.title = "From a CD"});
+  for (const char* name : {"cd.ng", "hidden.ng", "system.ng"}) dir.write_file(name, guide);
+  ASSERT_NE(SetFileAttributesW(long_path(dir / "cd.ng").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  ASSERT_NE(SetFileAttributesW(long_path(dir / "hidden.ng").c_str(),
+                               FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            0);
+  ASSERT_NE(SetFileAttributesW(long_path(dir / "system.ng").c_str(), FILE_ATTRIBUTE_SYSTEM), 0);
+  const RunResult result = test_support::run_tomescan({"/C", ".", "cd.ng"}, {.cwd = dir.path()});
+  const std::string line = "CD.NG            442 ";
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out.find("HIDDEN"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("SYSTEM"), std::string::npos) << result.out;
+  const std::size_t first = result.out.find(line);
+  ASSERT_NE(first, std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(line, first + 1), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("From a CD"), std::string::npos);
 }
 
 TEST(WindowsAttributes, LinksAreFollowedAndOneLeadingNowhereIsSystem) {
@@ -421,23 +443,15 @@ void make_listing_of(const TempDir& dir, int lines) {
   }
 }
 
-TEST(WindowsPause, RedirectedInputGivesKeysAndItsEndEndsThePause) {
+TEST(WindowsPause, NoPauseIntoAPipe) {
   TempDir dir;
-  make_listing_of(dir, 60);  // two pauses with no console: pages of 24 lines
-  for (const std::string keys : {"ab", "a", ""}) {
-    SCOPED_TRACE("keys: " + keys);
-    const RunResult result =
-        test_support::run_tomescan({"/P"}, {.cwd = dir.path(), .stdin_data = keys});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_FALSE(result.timed_out);
-    std::size_t prompts = 0;
-    for (std::size_t at = result.out.find("Press a key"); at != std::string::npos;
-         at = result.out.find("Press a key", at + 1)) {
-      ++prompts;
-    }
-    EXPECT_EQ(prompts, 2U);
-    EXPECT_NE(result.out.find("bytes in 55 NG file(s)"), std::string::npos) << result.out;
-  }
+  make_listing_of(dir, 60);  // two pauses on a console of 25 rows
+  const RunResult result =
+      test_support::run_tomescan({"/P"}, {.cwd = dir.path(), .stdin_data = "ab"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.out.find("Press a key"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("bytes in 55 NG file(s)"), std::string::npos) << result.out;
 }
 
 TEST(WindowsConsole, GlyphsRowsAndKeysOnAConsole) {

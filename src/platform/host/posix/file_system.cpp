@@ -1,6 +1,8 @@
 // The host seam's drive, directory and file operations on a POSIX host: one
 // drive, C:, whose root is "/".
 
+#include "platform/host/file_system.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 
 #include "platform/ascii.h"
 #include "platform/dos_services.h"
-#include "platform/host/host.h"
 
 namespace platform::host {
 namespace {
@@ -184,6 +185,11 @@ std::uint16_t path_info(const char* path, EntryInfo& out) {
   const std::string_view name = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
   if (stat_entry(AT_FDCWD, path, is_hidden_name(name), out)) return dos_ok;
   return dos_error_from_errno(errno);
+}
+
+std::uint16_t path_info_by_host_rule(const char* /*path*/, EntryInfo& /*out*/) {
+  // Names are found by their bytes: the index's own rules are the only ones.
+  return dos_file_not_found;
 }
 
 bool may_enter(const char* path) {

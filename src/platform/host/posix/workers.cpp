@@ -1,13 +1,14 @@
 // The host seam's workers on a POSIX host: threads made with a small stack
 // and every signal blocked.
 
+#include "platform/host/workers.h"
+
 #include <pthread.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
-
-#include "platform/host/host.h"
 
 namespace platform::host {
 namespace {
@@ -29,7 +30,7 @@ bool start_worker(Worker& worker, void (*body)()) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   const auto least = static_cast<std::size_t>(PTHREAD_STACK_MIN);
-  // Detached: no one waits for a worker, which may be held in a host call
+  // Detached: nothing waits for a worker, which may be held in a host call
   // when the process ends.
   bool started = pthread_attr_setstacksize(&attributes, std::max(worker_stack, least)) == 0 &&
                  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0;
@@ -46,6 +47,12 @@ bool start_worker(Worker& worker, void (*body)()) {
   }
   pthread_attr_destroy(&attributes);
   return started;
+}
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace platform::host

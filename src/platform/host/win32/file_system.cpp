@@ -3,6 +3,8 @@
 // paths work and a name such as CON.NG is a file, not a device), and one
 // enumeration per directory that gives each entry's names and facts.
 
+#include "platform/host/file_system.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -12,9 +14,8 @@
 #include <new>
 #include <span>
 
-#include "platform/dos_names.h"
+#include "platform/core/dos_names.h"
 #include "platform/dos_services.h"
-#include "platform/host/host.h"
 #include "wide_text.h"
 
 namespace platform::host {
@@ -424,6 +425,12 @@ std::uint16_t path_info(const char* path, EntryInfo& out) {
   WidePath wide;
   if (!long_form(path, wide)) return dos_path_not_found;
   return examine(wide, out);
+}
+
+std::uint16_t path_info_by_host_rule(const char* path, EntryInfo& out) {
+  // The file system finds a name without regard to case by its own rule,
+  // which reaches past ASCII.
+  return path_info(path, out);
 }
 
 bool may_enter(const char* path) {

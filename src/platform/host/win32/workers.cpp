@@ -2,11 +2,12 @@
 // has no signals to keep from them; a console's control events come on a
 // thread of their own.
 
+#include "platform/host/workers.h"
+
 #include <windows.h>
 
+#include <chrono>
 #include <cstddef>
-
-#include "platform/host/host.h"
 
 namespace platform::host {
 namespace {
@@ -28,10 +29,16 @@ bool start_worker(Worker& worker, void (*body)()) {
   HANDLE thread = CreateThread(nullptr, worker_stack, run_worker, &worker,
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) return false;
-  // No one waits for a worker, which may be held in a host call when the
+  // Nothing waits for a worker, which may be held in a host call when the
   // process ends: the thread runs on without its handle.
   CloseHandle(thread);
   return true;
+}
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace platform::host

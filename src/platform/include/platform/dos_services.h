@@ -52,11 +52,18 @@ bool offered(std::uint8_t entry_attribute, std::uint8_t request);
 // The listing's own filter on what a search offers, by the DOS bits of its
 // request (`request` without the bits that only the caller knows): with no
 // bit asked for, only entries with none of the bits that set an entry apart
-// (directory, volume label, system, hidden, read-only) pass; otherwise an
-// entry passes when it has one of the bits asked for. The read-ahead opens a
-// file ahead only when this passes it, so that it opens nothing the listing
-// would not.
-bool passes_filter(std::uint8_t entry_attribute, std::uint8_t request);
+// (directory, volume label, system, hidden) pass; otherwise an entry passes
+// when it has one of the bits asked for. A read-only file is a plain file,
+// as DOS's own find first yields it for attribute 0: guides copied from a CD
+// or an archive are read-only and are listed like any other; the archive
+// bit does not matter either. The read-ahead opens a file ahead only when
+// this passes it, so that it opens nothing the listing would not.
+inline bool passes_filter(std::uint8_t entry_attribute, std::uint8_t request) {
+  constexpr std::uint8_t special_entry_bits =
+      attr_directory | attr_volume | attr_system | attr_hidden;
+  if (request == 0) return (entry_attribute & special_entry_bits) == 0;
+  return (entry_attribute & request) != 0;
+}
 
 // Starts a search for the DOS path pattern (wildcards in its last component
 // only) with the DOS attribute rule: plain files always, directories, hidden

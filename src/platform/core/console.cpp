@@ -1,0 +1,166 @@
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/glyphs.h"
+#include "platform/core/read_ahead.h"
+#include "platform/host/terminal.h"
+
+namespace platform {
+namespace {
+
+// How the bytes of a text reach standard output; decided on first use.
+enum class OutputMode { undecided, unchanged, glyphs, masked };
+enum class Decision { undecided, no, yes };
+
+constexpr std::size_t output_capacity = std::size_t{64} * 1024;
+char output_buffer[output_capacity];
+std::size_t output_used = 0;
+OutputMode output_mode = OutputMode::undecided;
+Decision output_on_terminal = Decision::undecided;
+// The first failure writing standard output; all later output is dropped.
+int output_error = 0;
+
+constexpr std::int16_t default_last_row = 24;
+
+bool on_terminal() {
+  if (output_on_terminal == Decision::undecided) {
+    output_on_terminal = host::output_is_terminal() ? Decision::yes : Decision::no;
+  }
+  return output_on_terminal == Decision::yes;
+}
+
+// Where text is UTF-8, a file gets what the screen shows, so that tools that
+// read text read it; elsewhere only a terminal needs its controls kept out.
+OutputMode current_mode() {
+  if (output_mode == OutputMode::undecided) {
+    host::prepare_output();
+    if (host::text_is_utf8()) {
+      output_mode = OutputMode::glyphs;
+    } else {
+      output_mode = on_terminal() ? OutputMode::masked : OutputMode::unchanged;
+    }
+  }
+  return output_mode;
+}
+
+void write_block(const char* data, std::size_t size) {
+  if (output_error == 0 && size > 0) {
+    output_error = host::write_output(data, size);
+  }
+}
+
+void flush_buffer() {
+  write_block(output_buffer, output_used);
+  output_used = 0;
+}
+
+void append(const char* bytes, std::size_t size) {
+  while (size > 0) {
+    if (output_used == output_capacity) {
+      flush_buffer();
+    }
+    const std::size_t part = std::min(size, output_capacity - output_used);
+    std::memcpy(output_buffer + output_used, bytes, part);
+    output_used += part;
+    bytes += part;
+    size -= part;
+  }
+}
+
+// In a locale that is not UTF-8, a byte that could steer the terminal: the C0
+// controls, DEL, and the C1 controls that 8-bit terminals obey (0x9B opens a
+// control sequence as ESC [ does).
+bool is_control(unsigned char b) {
+  return (b < 0x20 && b != '\t') || (b >= 0x7F && b <= 0x9F);
+}
+
+// Flushes the prompt of a pause; false when it could not be shown.
+bool show_prompt() {
+  flush_buffer();
+  return output_error == 0;
+}
+
+std::int16_t find_last_row() {
+  const int rows = host::terminal_rows();
+  if (rows < 2) {
+    return default_last_row;
+  }
+  return static_cast<std::int16_t>(std::min(rows - 1, int{INT16_MAX}));
+}
+
+}  // namespace
+
+void write_output(std::string_view text) {
+  const OutputMode mode = current_mode();
+  if (output_error != 0) {
+    return;
+  }
+  if (mode == OutputMode::unchanged) {
+    append(text.data(), text.size());
+    return;
+  }
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (mode == OutputMode::glyphs) {
+      const char* glyph = cp437_glyph(b);
+      append(glyph, std::strlen(glyph));
+    } else {
+      const char shown = is_control(b) ? '?' : c;
+      append(&shown, 1);
+    }
+  }
+}
+
+void write_line_end() {
+  current_mode();
+  if (output_error == 0) {
+    append(host::line_end.data(), host::line_end.size());
+  }
+}
+
+void flush_output() {
+  flush_buffer();
+}
+
+bool output_is_console() {
+  return on_terminal();
+}
+
+int read_key() {
+  // Nobody sees a prompt that could not be written: no key is awaited.
+  if (output_error != 0) {
+    return -1;
+  }
+  // Files may change while the user reads the page: after the key they are
+  // looked at anew, as they were when nothing was read ahead.
+  read_ahead::forget_all();
+  return host::read_key(show_prompt);
+}
+
+int finish_output() {
+  flush_output();
+  if (output_error == 0) {
+    return 0;
+  }
+  char reason[160];
+  host::describe_error(output_error, reason);
+  char message[200];
+  const int length = std::snprintf(message, sizeof message,
+                                   "tomescan: error writing standard output: %s\n", reason);
+  if (length > 0) {
+    host::write_error(
+        std::string_view(message, std::min(static_cast<std::size_t>(length), sizeof message - 1)));
+  }
+  return 1;
+}
+
+std::int16_t screen_last_row() {
+  static const std::int16_t last_row = find_last_row();
+  return last_row;
+}
+
+}  // namespace platform

@@ -1,0 +1,252 @@
+#include "platform/dos_services.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/core/directory_index.h"
+#include "platform/core/index_cache.h"
+#include "platform/core/path_resolution.h"
+#include "platform/core/read_ahead.h"
+#include "platform/core/wildcard.h"
+
+namespace platform {
+namespace {
+
+// search_data: the compiled pattern, the attribute, the next position and
+// the search's id (its context slot and serial), so that a record copied away
+// and back continues its search.
+constexpr std::size_t data_pattern = 0;
+constexpr std::size_t data_attribute = 11;
+constexpr std::size_t data_position = 12;
+constexpr std::size_t data_context = 16;
+constexpr std::size_t data_serial = 17;
+static_assert(data_serial + 4 == sizeof(FindRecord::search_data));
+static_assert(sizeof(CompiledPattern::fields) == data_attribute - data_pattern);
+
+constexpr std::size_t context_count = 8;
+constexpr std::uint8_t no_context = 0xFF;
+constexpr std::uint32_t size_field_max = 0xFFFFFFFF;
+
+// DOS extended error classes, suggested actions and loci.
+constexpr std::uint8_t class_out_of_resource = 1;
+constexpr std::uint8_t class_authorization = 3;
+constexpr std::uint8_t class_not_found = 8;
+constexpr std::uint8_t action_abort = 4;
+constexpr std::uint8_t action_reenter_input = 3;
+constexpr std::uint8_t locus_unknown = 1;
+constexpr std::uint8_t locus_block_device = 2;
+
+// A running search: which directory it reads, and the index it read, with
+// the token that says whether that index still stands as it was read.
+struct SearchContext {
+  std::uint32_t serial;  // the generation its find first started; 0: free
+  HostPath directory;
+  IndexRef index;
+  Token made;
+};
+
+struct Continuation {
+  CompiledPattern pattern;
+  std::uint8_t attribute;
+  std::uint32_t position;
+  std::uint8_t context;
+  std::uint32_t serial;
+};
+
+FindRecord default_area;
+FindRecord* transfer_area = &default_area;
+SearchContext contexts[context_count];
+std::size_t next_context = 0;
+ExtendedError last_error;
+
+void put_u32(unsigned char* at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+std::uint32_t get_u32(const unsigned char* at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+  return value;
+}
+
+void encode(const Continuation& next, unsigned char (&data)[21]) {
+  std::memcpy(data + data_pattern, next.pattern.fields, sizeof next.pattern.fields);
+  data[data_attribute] = next.attribute;
+  put_u32(data + data_position, next.position);
+  data[data_context] = next.context;
+  put_u32(data + data_serial, next.serial);
+}
+
+Continuation decode(const unsigned char (&data)[21]) {
+  Continuation next{};
+  std::memcpy(next.pattern.fields, data + data_pattern, sizeof next.pattern.fields);
+  next.attribute = data[data_attribute];
+  next.position = get_u32(data + data_position);
+  next.context = data[data_context];
+  next.serial = get_u32(data + data_serial);
+  return next;
+}
+
+// A failure: kept for get_extended_error, and the record's search ends.
+void end_search(FindRecord& record, std::uint16_t code) {
+  note_dos_error(code);
+  std::memset(record.search_data, 0, sizeof record.search_data);
+  record.search_data[data_context] = no_context;
+}
+
+bool has_control_byte(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (static_cast<unsigned char>(*text) < 0x20) return true;
+  }
+  return false;
+}
+
+void write_record(FindRecord& record, const Continuation& next, std::string_view name,
+                  const EntryInfo& info) {
+  FindRecord out{};
+  encode(next, out.search_data);
+  out.attribute = info.attribute;
+  out.time = info.stamp.time;
+  out.date = info.stamp.date;
+  out.size = info.size > size_field_max ? size_field_max : static_cast<std::uint32_t>(info.size);
+  name.copy(out.name, sizeof out.name - 1);
+  record = out;
+}
+
+// Offers the next entry from the continuation's position on.
+std::uint16_t continue_search(DirectoryIndex& index, Continuation& next, FindRecord& record) {
+  read_ahead::follow(index, next.pattern, next.attribute, next.position);
+  const std::uint32_t length = search_length(index);
+  for (std::uint32_t position = next.position; position < length; ++position) {
+    if (!matches_laid_out(next.pattern, search_name(index, position))) continue;
+    const std::uint32_t id = search_entry(index, position);
+    EntryInfo info{};
+    if (!read_ahead::entry_info(index, id, info) || !offered(info.attribute, next.attribute)) {
+      continue;
+    }
+    next.position = position + 1;
+    read_ahead::offer(index, id);
+    write_record(record, next, entry_dos_name(index, id), info);
+    return dos_ok;
+  }
+  return dos_no_more_files;
+}
+
+// A name without wildcards that cannot be a DOS name may be a host name;
+// that entry is then the search's only match.
+std::uint16_t find_by_host_name(DirectoryIndex& index, std::string_view name,
+                                std::uint8_t attribute, FindRecord& record) {
+  std::uint32_t id = 0;
+  EntryInfo info{};
+  if (!find_entry(index, name, LookupFrom::host_name, id) || !entry_info(index, id, info) ||
+      !offered(info.attribute, attribute) || entry_dos_name(index, id).empty()) {
+    return dos_no_more_files;
+  }
+  Continuation ended{};
+  ended.context = no_context;
+  write_record(record, ended, entry_dos_name(index, id), info);
+  return dos_ok;
+}
+
+std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uint32_t serial,
+                           FindRecord& record) {
+  if (pattern == nullptr || has_control_byte(pattern)) return dos_file_not_found;
+  DosPath path{};
+  std::uint16_t code = split_dos_path(pattern, path);
+  if (code != dos_ok) return code;
+  Continuation next{};
+  if (!compile_pattern(path.name, next.pattern)) return dos_file_not_found;
+  next.context = static_cast<std::uint8_t>(next_context);
+  next_context = (next_context + 1) % context_count;
+  SearchContext& context = contexts[next.context];
+  context.serial = 0;
+  code = resolve_directory(path, context.directory);
+  if (code == dos_ok) code = open_index(context.directory, context.index, IndexUse::search);
+  if (code != dos_ok) return code;
+  keep_searched_directory(path, context.directory);
+  context.serial = serial;
+  context.made = index_token();
+  next.attribute = attribute;
+  next.serial = serial;
+  DirectoryIndex& index = index_in(context.index);
+  // "guide1000.ng" names that file, never GUIDE100.NG, which its name cut to
+  // 8 characters would match; only a name that names no host entry is cut
+  // and matched as DOS does. A DOS-valid name keeps the DOS rule.
+  if (!has_wildcards(path.name) && !is_dos_valid_name(path.name) &&
+      find_by_host_name(index, path.name, attribute, record) == dos_ok) {
+    return dos_ok;
+  }
+  return continue_search(index, next, record);
+}
+
+std::uint16_t resume_search(FindRecord& record) {
+  Continuation next = decode(record.search_data);
+  if (next.context >= context_count || next.serial == 0) return dos_no_more_files;
+  const SearchContext& context = contexts[next.context];
+  if (context.serial != next.serial) return dos_no_more_files;
+  IndexRef ref = context.index;
+  if (!still_current(context.made)) {
+    // The directory may have been read again since: its index as it stands
+    // now, checked once per generation, goes on after the name last found.
+    if (open_index(context.directory, ref, IndexUse::search) != dos_ok) return dos_no_more_files;
+    const char* name_end = std::find(record.name, record.name + sizeof record.name, '\0');
+    next.position = search_position_after(index_in(ref), std::string_view(record.name, name_end));
+  }
+  return continue_search(index_in(ref), next, record);
+}
+
+}  // namespace
+
+bool offered(std::uint8_t entry_attribute, std::uint8_t request) {
+  // Entries that a search offers only when its attribute asks for them.
+  constexpr std::uint8_t offered_on_request = attr_hidden | attr_system | attr_directory;
+  return (entry_attribute & offered_on_request & ~request) == 0;
+}
+
+FindRecord* get_transfer_area() {
+  return transfer_area;
+}
+
+void set_transfer_area(FindRecord* area) {
+  transfer_area = area != nullptr ? area : &default_area;
+}
+
+std::uint16_t find_first(const char* pattern, std::uint8_t attribute) {
+  FindRecord& record = *transfer_area;
+  const std::uint16_t code = start_search(pattern, attribute, start_generation(), record);
+  if (code != dos_ok) end_search(record, code);
+  return code;
+}
+
+std::uint16_t find_next() {
+  FindRecord& record = *transfer_area;
+  const std::uint16_t code = resume_search(record);
+  if (code != dos_ok) end_search(record, code);
+  return code;
+}
+
+DosVersion get_version() {
+  return {5, 0};
+}
+
+ExtendedError get_extended_error() {
+  return last_error;
+}
+
+void note_dos_error(std::uint16_t code) {
+  switch (code) {
+    case dos_access_denied:
+      last_error = {code, class_authorization, action_reenter_input, locus_block_device};
+      break;
+    case dos_too_many_open_files:
+    case dos_insufficient_memory:
+      last_error = {code, class_out_of_resource, action_abort, locus_unknown};
+      break;
+    default:
+      last_error = {code, class_not_found, action_reenter_input, locus_block_device};
+      break;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,234 @@
+#include "platform/core/index_cache.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "platform/console.h"
+#include "platform/core/host_path.h"
+#include "platform/core/read_ahead.h"
+#include "platform/dos_services.h"
+#include "platform/host/terminal.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kept_indexes = 8;
+constexpr std::int64_t recent_change_window_ns = 2'000'000'000;
+
+struct Slot {
+  DirectoryIndex index;
+  std::uint32_t build;  // 0: the slot holds no index
+  Token checked;        // when the index was last read or checked against its directory
+  Token missed;         // when a miss last read it again
+  std::uint64_t last_used;
+  bool searched;  // the latest search runs over it: its directory stays open
+};
+
+Slot slots[kept_indexes];
+std::uint32_t generation = 1;
+std::uint32_t latest_build = 1;  // so that an index token never rests on no index
+std::uint64_t use_clock = 0;
+// The slots that an allocation may be made for now, which it must not free:
+// the one being read, and the one handed out last (its caller may be making
+// the folded order).
+const Slot* building = nullptr;
+const Slot* in_hand = nullptr;
+
+// Everything resting on indexes stops being current.
+void new_build() {
+  ++latest_build;
+  if (latest_build == 0) latest_build = 1;
+}
+
+// Gives back all that a slot holds: the read-ahead first stops serving it.
+void free_slot(Slot& slot) {
+  read_ahead::forget_index(slot.index);
+  free_index(slot.index);
+  slot.build = 0;
+  slot.searched = false;
+  new_build();
+}
+
+// Frees the least recently used index that no caller may be using now;
+// false when there is none.
+bool free_one_index() {
+  Slot* oldest = nullptr;
+  for (Slot& slot : slots) {
+    const bool holds = slot.build != 0 || slot.index.names.capacity() != 0;
+    if (!holds || &slot == building || &slot == in_hand) continue;
+    if (oldest == nullptr || slot.last_used < oldest->last_used) oldest = &slot;
+  }
+  if (oldest == nullptr) return false;
+  free_slot(*oldest);
+  return true;
+}
+
+// The allocator found no memory: a kept index is freed and the allocation
+// tried again. With nothing left to free, the listing so far is written and
+// the program ends, as it cannot go on.
+void free_memory_or_end() {
+  if (free_one_index()) return;
+  flush_output();
+  host::write_error("tomescan: out of memory\n");
+  std::_Exit(1);
+}
+
+bool short_of_room(std::uint16_t code) {
+  return code == dos_too_many_open_files || code == dos_insufficient_memory;
+}
+
+// Gives back what the listing can do without, for a call that failed with
+// the code to be made again: the read-ahead's fetches, every kept
+// directory's descriptor but the one of the slot `keep`, and when memory ran
+// short the kept indexes too. False when nothing was left to give.
+bool give_back_for(std::uint16_t code, const Slot* keep) {
+  bool gave = read_ahead::give_back();
+  for (Slot& slot : slots) {
+    if (&slot == keep || slot.index.open.state == nullptr) continue;
+    release_index(slot.index);
+    gave = true;
+  }
+  if (code == dos_insufficient_memory) {
+    const Slot* const was_in_hand = in_hand;
+    in_hand = keep;
+    while (free_one_index()) gave = true;
+    in_hand = was_in_hand;
+  }
+  return gave;
+}
+
+bool same_stamp(const host::ChangeStamp& a, const host::ChangeStamp& b) {
+  return a.volume == b.volume && a.node == b.node && a.modified_ns == b.modified_ns &&
+         a.changed_ns == b.changed_ns;
+}
+
+// Reads the directory into the slot. What the slot held is given back
+// first, so that a large directory read again never needs room for two
+// indexes of it. The directory stays open only for the running search.
+std::uint16_t build(Slot& slot, const HostPath& directory) {
+  static const bool handler_set = (std::set_new_handler(free_memory_or_end), true);
+  static_cast<void>(handler_set);
+  HostPath path;
+  copy_path(path, directory);
+  read_ahead::forget_index(slot.index);
+  free_index(slot.index);
+  slot.build = 0;
+  building = &slot;
+  std::uint16_t code = read_index(slot.index, path);
+  while (short_of_room(code) && give_back_for(code, &slot)) code = read_index(slot.index, path);
+  building = nullptr;
+  if (code != dos_ok) return code;
+  if (!slot.searched) release_index(slot.index);
+  new_build();
+  slot.build = latest_build;
+  slot.checked = generation_token();
+  return dos_ok;
+}
+
+// The search runs over this slot from now on: every other directory is
+// closed, and this one stays open once read.
+void search_over(Slot& slot) {
+  for (Slot& other : slots) {
+    other.searched = &other == &slot;
+    if (&other != &slot) release_index(other.index);
+  }
+}
+
+// Opens the searched index's directory again if it was closed. One that
+// cannot be opened serves its entries' facts by path.
+void reopen_for_search(Slot& slot) {
+  std::uint16_t code = reopen_directory(slot.index);
+  while (short_of_room(code) && give_back_for(code, &slot)) code = reopen_directory(slot.index);
+}
+
+// The first check in a generation. An index whose enumeration gave the
+// entries' facts is read again whatever its stamp: one enumeration costs less
+// than asking for those facts entry by entry, and gives the same.
+std::uint16_t check(Slot& slot) {
+  slot.checked = generation_token();
+  const DirectoryIndex& index = slot.index;
+  host::ChangeStamp now{};
+  if (!index.facts_enumerated && host::directory_stamp(index.directory.text, now) &&
+      same_stamp(index.stamp, now) &&
+      !changed_recently(index.stamp, index.read_at_ns, recent_change_window_ns)) {
+    forget_facts(slot.index);
+    return dos_ok;
+  }
+  return build(slot, index.directory);
+}
+
+Slot* kept_slot(const HostPath& directory) {
+  for (Slot& slot : slots) {
+    if (slot.build != 0 && same_path(slot.index.directory, directory)) return &slot;
+  }
+  return nullptr;
+}
+
+Slot& slot_to_reuse() {
+  Slot* oldest = &slots[0];
+  for (Slot& slot : slots) {
+    if (slot.build == 0) return slot;
+    if (slot.last_used < oldest->last_used) oldest = &slot;
+  }
+  return *oldest;
+}
+
+}  // namespace
+
+std::uint32_t start_generation() {
+  ++generation;
+  if (generation == 0) generation = 1;
+  return generation;
+}
+
+Token generation_token() {
+  return {generation, 0};
+}
+
+Token index_token() {
+  return {generation, latest_build};
+}
+
+bool still_current(Token token) {
+  return token.generation == generation && (token.builds == 0 || token.builds == latest_build);
+}
+
+std::uint16_t open_index(const HostPath& directory, IndexRef& out, IndexUse use) {
+  Slot* slot = kept_slot(directory);
+  const bool kept = slot != nullptr;
+  if (!kept) slot = &slot_to_reuse();
+  if (use == IndexUse::search) search_over(*slot);
+  std::uint16_t code = dos_ok;
+  if (!kept) {
+    code = build(*slot, directory);
+  } else if (!still_current(slot->checked)) {
+    code = check(*slot);
+  }
+  if (code != dos_ok) return code;
+  if (use == IndexUse::search) reopen_for_search(*slot);
+  in_hand = slot;
+  slot->last_used = ++use_clock;
+  out.slot = static_cast<std::uint8_t>(slot - slots);
+  out.build = slot->build;
+  return dos_ok;
+}
+
+DirectoryIndex& index_in(IndexRef ref) {
+  return slots[ref.slot].index;
+}
+
+bool read_again_after_miss(IndexRef& ref) {
+  Slot& slot = slots[ref.slot];
+  if (still_current(slot.missed)) return false;
+  slot.missed = generation_token();
+  if (build(slot, slot.index.directory) != dos_ok) return false;
+  in_hand = &slot;
+  ref.build = slot.build;
+  return true;
+}
+
+bool give_back_room(std::uint16_t code) {
+  return short_of_room(code) && give_back_for(code, nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+
+// Internal to the platform: the indexes of a few recently used directories,
+// and the one rule by which anything kept is known to be still current.
+//
+// A generation starts with every find first. Everything kept carries the
+// token it was made under and is used only while that token is current: in
+// the generation it was made in and, when it rests on indexes, while no index
+// was built since. An index in its slot is checked against its directory once
+// per generation, at its first use: an unchanged directory keeps its names
+// and forgets its entries' facts; a changed one, or one changed too shortly
+// before it was read to tell, is read again. A lookup that misses may read
+// its directory again once per generation.
+
+#include <cstdint>
+
+#include "platform/core/directory_index.h"
+#include "platform/host/file_system.h"
+
+namespace platform {
+
+struct Token {
+  std::uint32_t generation;  // 0: nothing is kept
+  std::uint32_t builds;      // the latest index build when made; 0: rests on no index
+};
+
+// Starts a new generation and returns its number (never 0).
+std::uint32_t start_generation();
+
+// A token that rests on the running generation alone.
+Token generation_token();
+// A token that rests also on every index as it is now built.
+Token index_token();
+bool still_current(Token token);
+
+// Host time stamps are coarse: a directory whose stamp lies within the window
+// before the time it was read may have changed again since without a new
+// stamp.
+constexpr bool changed_recently(const host::ChangeStamp& stamp, std::int64_t read_at_ns,
+                                std::int64_t window_ns) {
+  const std::int64_t settled = read_at_ns - window_ns;
+  return stamp.modified_ns >= settled || stamp.changed_ns >= settled;
+}
+
+// A kept index, the same while the slot holds the same build.
+struct IndexRef {
+  std::uint8_t slot;
+  std::uint32_t build;
+};
+
+// What an index is opened for. The cache keeps a directory open only for
+// the search that runs over it; the others are closed once read, their
+// entries' facts asked for by path.
+enum class IndexUse : std::uint8_t { lookup, search };
+
+// The index of the directory at the host path: kept, checked, or read now.
+// dos_access_denied when the directory cannot be read, dos_path_not_found
+// when it is not a directory. A read that fails for lack of descriptors or
+// memory is made again once what can be given back is (give_back_room).
+std::uint16_t open_index(const HostPath& directory, IndexRef& out, IndexUse use = IndexUse::lookup);
+
+DirectoryIndex& index_in(IndexRef ref);
+
+// After a lookup in the index missed, reads its directory again for an entry
+// that came after it was read; once per generation. False when it was read
+// again already in this generation, or cannot be read now.
+bool read_again_after_miss(IndexRef& ref);
+
+// A call failed with the code. When the code says the host ran short of
+// descriptors or memory, gives back what the listing can do without (the
+// read-ahead's fetches, the kept directories' descriptors, with memory short
+// the kept indexes) and returns true when anything was given: the call is
+// worth making again. Allocations that find no memory free the kept indexes
+// the same way; with none left, the listing written so far is flushed, "out
+// of memory" said on standard error, and the program ends with status 1.
+bool give_back_room(std::uint16_t code);
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+
+// Internal to the platform: read-ahead for a running search. A search offers
+// its entries one at a time, and the listing then takes each entry's facts,
+// size and first bytes, one host call after another; on storage where every
+// call waits for a round trip that wait is most of the run. While a search
+// runs over an index, a small pool of workers takes, for the entries the
+// search is about to offer (a bounded window ahead of where it stands), each
+// entry's facts and, for a regular file the search will offer, one open that
+// gives its size and first bytes. The index, the DOS services and the files
+// then take those results instead of calling the host, for the same entry of
+// the same index while the session's token is current (index_cache.h);
+// anything else goes to the host as before. Nothing changes but the time.
+// The workers open only what the listing would open (passes_filter), and
+// never touch the index: each fetch carries its own copy of the entry's
+// path. The search never waits long for a fetch, and never for one it no
+// longer needs: that is abandoned to its worker, its result dropped.
+//
+// set_read_ahead (dos_services.h) switches it off and on. The pool starts
+// only when it pays: for a search with many entries ahead, or once a host
+// call of the search has been slow. All calls but the workers' come from the
+// one thread that runs the system; the DOS services ask here before they
+// ask the index, and the index cache tells when it releases an index.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/core/directory_index.h"
+#include "platform/core/wildcard.h"
+#include "platform/host/file_system.h"
+
+namespace platform::read_ahead {
+
+// The first sector of a file: what a worker reads of it, more than a guide's
+// header.
+inline constexpr std::size_t fetched_size = 512;
+
+// What one open of a regular file gave.
+struct FetchedFile {
+  std::uint64_t size;
+  long got;  // bytes read into `bytes`; fewer than fetched_size at the end of the file
+  unsigned char bytes[fetched_size];
+};
+
+// The search over the index, with its pattern and attribute request, stands
+// at the position: the entries before it are done with. Fetches ahead from
+// there.
+void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t attribute,
+            std::uint32_t position);
+
+// The index is released (read again, its slot reused or freed): the work on
+// it stops, and nothing fetched for it is served.
+void forget_index(const DirectoryIndex& index);
+
+// The program waits on the user: whatever was fetched ahead would be old by
+// the time the search goes on. The work stops, and a search that goes on
+// then fetches afresh from where it stands.
+void forget_all();
+
+// An open or a directory read failed for lack of descriptors or memory:
+// the work stops, fewer fetches may run at once from now on (none after a
+// few such calls), and the fetches in flight are given a short while to
+// close their files. False when no fetch could run already.
+bool give_back();
+
+// The entry's facts as the index knows them, else as fetched ahead (which
+// the index then keeps), else from the index now.
+bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
+
+// The search offers the entry: what was fetched for it is what the files
+// take next.
+void offer(const DirectoryIndex& index, std::uint32_t id);
+
+// The open of the file at the host path as fetched ahead for the entry the
+// search offered last; false when there is none, and the caller goes to the
+// host. `take` hands the result over: a
+// later call for the same file goes to the host.
+bool fetched_file(const HostPath& path, bool take, FetchedFile& out);
+
+}  // namespace platform::read_ahead
