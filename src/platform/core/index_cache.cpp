@@ -73,6 +73,10 @@ void free_memory_or_end() {
   std::_Exit(1);
 }
 
+// Set before main runs: the indexes are the core's allocations, but an
+// allocation anywhere that finds no memory is answered the same way.
+const std::new_handler previous_handler = std::set_new_handler(free_memory_or_end);
+
 bool short_of_room(std::uint16_t code) {
   return code == dos_too_many_open_files || code == dos_insufficient_memory;
 }
@@ -106,8 +110,6 @@ bool same_stamp(const host::ChangeStamp& a, const host::ChangeStamp& b) {
 // first, so that a large directory read again never needs room for two
 // indexes of it. The directory stays open only for the running search.
 std::uint16_t build(Slot& slot, const HostPath& directory) {
-  static const bool handler_set = (std::set_new_handler(free_memory_or_end), true);
-  static_cast<void>(handler_set);
   HostPath path;
   copy_path(path, directory);
   read_ahead::forget_index(slot.index);

@@ -45,8 +45,10 @@ constexpr std::size_t item_count = window + worker_count;
 constexpr std::int64_t patience_in_fetches = 8;
 constexpr std::chrono::nanoseconds least_patience{500'000};
 constexpr std::chrono::nanoseconds first_patience{50'000'000};
-// Times the search looks again before it sleeps on a fetch in flight.
+// Times the search looks again before it sleeps on a fetch in flight, and
+// how often a sleeping search looks at the host's clock.
 constexpr int polls_before_sleep = 64;
+constexpr std::chrono::milliseconds clock_look{1};
 // How long giving back waits for fetches in flight to close their files.
 constexpr std::chrono::nanoseconds give_back_patience{50'000'000};
 
@@ -197,9 +199,14 @@ class Pool {
       if (state_of(wanted) != State::running) return state_of(wanted) == State::done;
       std::this_thread::yield();
     }
+    // The patience is counted on the host's clock, as the fetches are timed;
+    // the wait looks at that clock at least every millisecond.
+    const std::int64_t start = host::steady_ns();
     held.lock();
     main_waiting_ = true;
-    item_done_.wait_for(held, patience, [&] { return state_of(wanted) != State::running; });
+    while (state_of(wanted) == State::running && host::steady_ns() - start < patience.count()) {
+      item_done_.wait_for(held, clock_look, [&] { return state_of(wanted) != State::running; });
+    }
     main_waiting_ = false;
     return state_of(wanted) == State::done;
   }

@@ -66,14 +66,19 @@ void reset_allocations() {
 }  // namespace platform::fake
 
 // NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+// As the standard's own: a failed allocation calls the new handler, which
+// may free memory, and tries again; with no handler it throws.
 void* operator new(std::size_t size) {
-  if (void* memory = platform::fake::allocate(size)) return memory;
-  throw std::bad_alloc();
+  for (;;) {
+    if (void* memory = platform::fake::allocate(size)) return memory;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
 }
 
 void* operator new[](std::size_t size) {
-  if (void* memory = platform::fake::allocate(size)) return memory;
-  throw std::bad_alloc();
+  return operator new(size);
 }
 
 void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
