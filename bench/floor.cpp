@@ -5,12 +5,12 @@
 //
 // It reads the directory once and takes the status of every entry, then for
 // each plain .NG file and after them each plain .EH file (extension compared
-// without regard to case; hidden, read-only and non-regular entries left
-// out), in the order of their upper-cased host names: opens it by its path,
-// takes its size, closes it, opens it again, reads the 379 header bytes,
-// closes it, and writes its line (with /C also its credit lines) through a
-// buffered stream. Banner, heading and totals lines frame the listing as the
-// tool frames it. Names are shown cut to 12 characters.
+// without regard to case; hidden and non-regular entries left out, read-only
+// ones listed), in the order of their upper-cased host names: opens it by its
+// path, takes its size, closes it, opens it again, reads the 379 header
+// bytes, closes it, and writes its line (with /C also its credit lines)
+// through a buffered stream. Banner, heading and totals lines frame the
+// listing as the tool frames it. Names are shown cut to 12 characters.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,7 +60,7 @@ int group_of(const char* name) {
 }
 
 bool listed(const char* name, const struct stat& status) {
-  return name[0] != '.' && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) != 0;
+  return name[0] != '.' && S_ISREG(status.st_mode);
 }
 
 bool read_directory(const char* path) {

@@ -5,8 +5,8 @@
 //
 // Checked against a model of the rules: the options, the stop flag, every
 // slot's text (zero-terminated within its slot, at most ten stored, a
-// directory in its two-spec form, the default when none), and the exact
-// output: usage, "Invalid option" and "Spec too long" lines.
+// directory in its two-spec form, the default when no spec was named), and
+// the exact output: usage, "Invalid option" and "Spec too long" lines.
 
 #include <sys/stat.h>
 
@@ -60,12 +60,26 @@ struct Expected {
   std::string output;
 };
 
+bool is_option(const std::string& argument) {
+  if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
+  return argument[0] == '-' || argument.size() <= 2 ||
+         !platform::names_path_from_root(argument.c_str());
+}
+
+// The argument with the directories whose names hold a blank, ';' or ','
+// under their DOS names.
+std::string renamed(const std::string& argument) {
+  char out[platform::path_max];
+  return platform::with_dos_directory_names(argument.c_str(), " ;,", out) ? out : argument;
+}
+
 Expected model(const std::vector<std::string>& arguments) {
   Expected e;
+  bool named = false;
   for (std::size_t i = 1; i < arguments.size() && !e.stop; ++i) {
     const std::string& argument = arguments[i];
-    if (!argument.empty() && (argument[0] == '/' || argument[0] == '-')) {
-      const char which = argument.size() > 1 ? argument[1] : '\0';
+    if (is_option(argument)) {
+      const char which = argument == "--help" ? '?' : argument.size() > 1 ? argument[1] : '\0';
       if (which == 'P' || which == 'p') {
         e.pause = true;
       } else if (which == 'C' || which == 'c') {
@@ -81,16 +95,18 @@ Expected model(const std::vector<std::string>& arguments) {
       continue;
     }
     if (argument.empty() || e.slots.size() == spec_slots) continue;
-    const std::string stored = platform::is_directory(argument.c_str())
-                                   ? argument + "\\*.NG;" + argument + "\\*.EH"
-                                   : argument;
+    named = true;
+    const std::string text = renamed(argument);
+    const std::string stored =
+        platform::is_directory(text.c_str()) ? text + "\\*.NG;" + text + "\\*.EH" : text;
     if (stored.size() < spec_slot_size) {
       e.slots.push_back(stored);
     } else {
       e.output += "Spec too long: " + argument + "\n";
     }
   }
-  if (!e.stop && e.slots.empty()) e.slots.emplace_back(lister::default_spec);
+  // A refused argument named a spec all the same.
+  if (!e.stop && !named) e.slots.emplace_back(lister::default_spec);
   return e;
 }
 
@@ -98,7 +114,8 @@ Expected model(const std::vector<std::string>& arguments) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   output.start();
-  // Directories for the arguments to name: one plain, one with a blank.
+  // Directories for the arguments to name: one plain, one with a blank
+  // (stored as TWOWOR~1).
   fuzz::enter_scratch_directory("command-line-fuzz", argc, argv);
   mkdir("GUIDES", 0755);
   mkdir("two words", 0755);

@@ -69,7 +69,8 @@ void check_found(const char* name, int& last_number, std::string& last_name) {
                 "a name found is an upper-case 8.3 name");
   fuzz::require(search::entry_accepted(), "only entries the filter accepts are returned");
   if (find_state.filter_attribute == 0) {
-    fuzz::require((find_state.entry.attribute & 0x1F) == 0, "request 0 yields plain files only");
+    fuzz::require((find_state.entry.attribute & 0x1E) == 0,
+                  "request 0 yields plain files only, read-only ones among them");
   }
   fuzz::require(find_state.current_spec == held_token(find_state.spec_number),
                 "current_spec is the trimmed, upper-cased token that found the entry");

@@ -6,19 +6,26 @@
 #include "lister/paged_output.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/standard_error.h"
 #include "search/found_path.h"
 
 namespace lister {
 
 ListerOptions options = {false, false};
 bool invalid_option_given = false;
+std::size_t dropped_specs = 0;
 
 namespace {
 
+// The DOS program's own version, which its banner keeps.
 constexpr char version_text[] = "V1.0";
 
+// A path from the root is a spec on a host whose paths start with "/"; "/C"
+// and every other text of two characters stay options, as on DOS.
 bool is_option(const char* argument) {
-  return argument[0] == '-' || argument[0] == '/';
+  if (argument[0] == '-') return true;
+  if (argument[0] != '/') return false;
+  return argument[1] == '\0' || argument[2] == '\0' || !platform::names_path_from_root(argument);
 }
 
 void report_invalid_option(const char* argument) {
@@ -31,8 +38,13 @@ void report_spec_too_long(const char* argument) {
   print_line(pieces);
 }
 
-// Handles one option by its second character. Returns true when it stops the run.
+// Handles one option by its second character ("--help" whole, as every
+// command-line tool takes it). Returns true when it stops the run.
 bool take_option(const char* argument) {
+  if (std::string_view(argument) == "--help") {
+    show_usage();
+    return true;
+  }
   switch (platform::ascii_upper(argument[1])) {
     case 'P':
       options.pause = true;
@@ -55,10 +67,17 @@ bool take_option(const char* argument) {
 // "*.NG" and "*.EH" specs. False, with the slot left empty, when that form
 // does not fit.
 bool store_spec(const char* argument, std::span<char> slot) {
-  if (platform::is_directory(argument)) {
-    search::concat_texts(slot, {argument, "\\*.NG;", argument, "\\*.EH"});
+  // A directory whose name holds a blank, ';' or ',' goes by its DOS name,
+  // which the search does not split and the user may type.
+  char renamed[platform::path_max];
+  const char* text = argument;
+  if (platform::with_dos_directory_names(argument, search::spec_delimiters, renamed)) {
+    text = renamed;
+  }
+  if (platform::is_directory(text)) {
+    search::concat_texts(slot, {text, "\\*.NG;", text, "\\*.EH"});
   } else {
-    search::concat_texts(slot, {argument});
+    search::concat_texts(slot, {text});
   }
   return slot[0] != '\0';
 }
@@ -80,14 +99,35 @@ void show_usage() {
   print_line("   /?   This help screen");
 }
 
+bool asks_for_version(std::span<const char* const> arguments) {
+  for (std::size_t index = 1; index < arguments.size(); ++index) {
+    if (std::string_view(arguments[index]) == "--version") return true;
+  }
+  return false;
+}
+
+void show_version() {
+  const std::string_view line[] = {"tomescan ", TOMESCAN_VERSION};
+  print_line(line);
+}
+
 bool parse_command_line(std::span<const char* const> arguments, SpecList& specs) {
   bool stop = false;
   std::size_t stored = 0;
+  // A spec argument refused as too long still names a spec: the current
+  // directory is not listed in its place.
+  bool spec_named = false;
+  dropped_specs = 0;
   for (std::size_t index = 1; index < arguments.size() && !stop; ++index) {
     const char* argument = arguments[index];
     if (is_option(argument)) {
       stop = take_option(argument);
-    } else if (stored < spec_slots && argument[0] != '\0') {
+    } else if (argument[0] == '\0') {
+      continue;
+    } else if (stored == spec_slots) {
+      ++dropped_specs;
+    } else {
+      spec_named = true;
       if (store_spec(argument, specs.slots[stored])) {
         ++stored;
       } else {
@@ -95,10 +135,26 @@ bool parse_command_line(std::span<const char* const> arguments, SpecList& specs)
       }
     }
   }
-  if (!stop && specs.slots[0][0] == '\0') {
-    std::memcpy(specs.slots[stored], default_spec, sizeof default_spec);
+  if (!stop && !spec_named) {
+    std::memcpy(specs.slots[0], default_spec, sizeof default_spec);
   }
   return stop;
+}
+
+void report_dropped_specs() {
+  if (dropped_specs == 0) return;
+  char count[platform::max_decimal_length];
+  const std::size_t length =
+      platform::decimal_text(static_cast<std::int64_t>(dropped_specs), count);
+  const bool one = dropped_specs == 1;
+  // Double quotes keep a pattern from the shell in sh, cmd and PowerShell alike.
+  const std::string_view pieces[] = {
+      "tomescan: ", std::string_view(count, length),
+      one ? " spec argument past the tenth was not listed"
+          : " spec arguments past the tenth were not listed",
+      "; a quoted pattern (tomescan \"guides/*.ng\") or a directory argument (tomescan guides) "
+      "lists them all"};
+  platform::write_error_line(pieces);
 }
 
 }  // namespace lister

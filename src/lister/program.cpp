@@ -9,19 +9,28 @@ namespace lister {
 
 namespace {
 
-// Large enough for the directory forms of ten host paths; kept out of the stack.
+// Ten spec texts of the platform's size: on a host, large enough for the
+// directory forms of ten host paths; kept out of the stack.
 SpecList specs;
 
 }  // namespace
 
 int run_program(std::span<const char* const> arguments) {
   page_length = platform::screen_last_row();
+  if (asks_for_version(arguments)) {
+    show_version();
+    return platform::finish_output();
+  }
   show_banner();
   const bool stop = parse_command_line(arguments, specs);
   if (!stop) {
     list_guides(specs);
   }
   const int output_status = platform::finish_output();
+  // After the listing, so that on a terminal it is the last line the user sees.
+  if (!stop) {
+    report_dropped_specs();
+  }
   if (output_status != 0) {
     return output_status;
   }

@@ -131,15 +131,14 @@ std::uint16_t continue_search(DirectoryIndex& index, Continuation& next, FindRec
   return dos_no_more_files;
 }
 
-// A name without wildcards that no DOS name matches may be a host name; that
-// entry is then the search's only match.
+// A name without wildcards that cannot be a DOS name may be a host name;
+// that entry is then the search's only match.
 std::uint16_t find_by_host_name(DirectoryIndex& index, std::string_view name,
                                 std::uint8_t attribute, FindRecord& record) {
   std::uint32_t id = 0;
   EntryInfo info{};
-  if (has_wildcards(name) || !find_entry(index, name, LookupFrom::host_name, id) ||
-      !entry_info(index, id, info) || !offered(info.attribute, attribute) ||
-      entry_dos_name(index, id).empty()) {
+  if (!find_entry(index, name, LookupFrom::host_name, id) || !entry_info(index, id, info) ||
+      !offered(info.attribute, attribute) || entry_dos_name(index, id).empty()) {
     return dos_no_more_files;
   }
   Continuation ended{};
@@ -169,8 +168,14 @@ std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uin
   next.attribute = attribute;
   next.serial = serial;
   DirectoryIndex& index = index_in(context.index);
-  if (continue_search(index, next, record) == dos_ok) return dos_ok;
-  return find_by_host_name(index, path.name, attribute, record);
+  // "guide1000.ng" names that file, never GUIDE100.NG, which its name cut to
+  // 8 characters would match; only a name that names no host entry is cut
+  // and matched as DOS does. A DOS-valid name keeps the DOS rule.
+  if (!has_wildcards(path.name) && !is_dos_valid_name(path.name) &&
+      find_by_host_name(index, path.name, attribute, record) == dos_ok) {
+    return dos_ok;
+  }
+  return continue_search(index, next, record);
 }
 
 std::uint16_t resume_search(FindRecord& record) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/dos_services.h"
 #include "platform/host/host.h"
 #include "platform/path_resolution.h"
@@ -178,6 +179,35 @@ bool is_directory(const char* text) {
   EntryInfo info{};
   return resolve_path(cut, host, info) == dos_ok && (info.attribute & attr_directory) != 0 &&
          host::may_enter(host.text);
+}
+
+bool names_path_from_root(const char* text) {
+  if (!host::paths_start_at_root_slash || text == nullptr || text[0] != '/') return false;
+  const std::string_view whole(text);
+  if (whole.size() >= path_max) return false;
+  EntryInfo info{};
+  if (host::path_info(text, info) == dos_ok) return true;
+  std::size_t end = whole.find_last_of("/\\");
+  while (end > 0 && is_path_separator(whole[end - 1])) --end;
+  if (end == 0) return false;  // the root itself is no directory below it
+  char directory[path_max];
+  directory[whole.copy(directory, end)] = '\0';
+  return host::path_info(directory, info) == dos_ok && (info.attribute & attr_directory) != 0;
+}
+
+bool with_dos_directory_names(const char* text, std::string_view marks, std::span<char> out) {
+  if (text == nullptr) return false;
+  const std::string_view whole(text);
+  if (whole.find_first_of(marks) == std::string_view::npos) return false;
+  DosPath path{};
+  if (split_dos_path(text, path) != dos_ok) return false;
+  // The whole text as a directory, else its directory part.
+  if (write_dos_directory_names(text, whole.size(), marks, out) != dos_ok &&
+      (path.directory.empty() ||
+       write_dos_directory_names(text, path.prefix.size(), marks, out) != dos_ok)) {
+    return false;
+  }
+  return whole != out.data();
 }
 
 }  // namespace platform

@@ -73,9 +73,10 @@ std::uint16_t lookup_by_host(HostPath& directory, std::string_view name, EntryIn
 // Looks the component up in the directory and appends its host name.
 // `from_index` tells whether an index answered: a directory that may be
 // searched but not read has none, and there only the exact host name leads
-// on.
+// on. When an index answered, `dos_name` (if given) receives the entry's DOS
+// name.
 std::uint16_t lookup_component(HostPath& directory, std::string_view name, EntryInfo& info,
-                               bool& from_index) {
+                               bool& from_index, DosName* dos_name = nullptr) {
   from_index = false;
   IndexRef ref{};
   const std::uint16_t code = open_index(directory, ref);
@@ -89,17 +90,22 @@ std::uint16_t lookup_component(HostPath& directory, std::string_view name, Entry
   if (!found && read_again_after_miss(ref)) found = find_present(index_in(ref), name, id, info);
   if (!found && host::finds_names_without_case) return lookup_by_host(directory, name, info);
   if (!found) return dos_file_not_found;
+  if (dos_name != nullptr) {
+    const std::string_view dos = entry_dos_name(index_in(ref), id);
+    dos_name->text[dos.copy(dos_name->text, sizeof dos_name->text - 1)] = '\0';
+  }
   if (!append_component(directory, entry_host_name(index_in(ref), id))) return dos_path_not_found;
   from_index = true;
   return dos_ok;
 }
 
-std::uint16_t enter_directory(HostPath& directory, std::string_view name) {
+std::uint16_t enter_directory(HostPath& directory, std::string_view name,
+                              DosName* dos_name = nullptr) {
   if (has_wildcards(name)) return dos_path_not_found;
   if (is_dot_name(name)) return append_component(directory, name) ? dos_ok : dos_path_not_found;
   EntryInfo info{};
   bool from_index = false;
-  const std::uint16_t code = lookup_component(directory, name, info, from_index);
+  const std::uint16_t code = lookup_component(directory, name, info, from_index, dos_name);
   if (code == dos_file_not_found) return dos_path_not_found;
   if (code == dos_ok && (info.attribute & attr_directory) == 0) return dos_path_not_found;
   return code;
@@ -187,6 +193,7 @@ std::uint16_t split_dos_path(const char* text, DosPath& out) {
   std::size_t name_start = whole.size();
   while (name_start > start && !is_path_separator(whole[name_start - 1])) --name_start;
   // A share's path starts at its root.
+  out.start = start;
   out.rooted = !out.share.empty() || (start < whole.size() && is_path_separator(whole[start]));
   out.prefix = whole.substr(0, name_start);
   out.directory =
@@ -256,6 +263,40 @@ std::uint16_t resolve_path(const char* text, HostPath& out, EntryInfo& info) {
   if (code == dos_ok) code = resolve_entry(path, out, info, from_index);
   if (code == dos_ok && from_index) keep_entry(whole, out, info);
   return code;
+}
+
+std::uint16_t write_dos_directory_names(const char* text, std::size_t end, std::string_view marks,
+                                        std::span<char> out) {
+  DosPath path{};
+  std::uint16_t code = split_dos_path(text, path);
+  HostPath directory;
+  if (code == dos_ok && !start_of(path, directory)) code = dos_path_not_found;
+  if (code != dos_ok) return code;
+  const std::string_view whole(text);
+  std::size_t written = 0;
+  const auto put = [&](std::string_view piece) {
+    if (written + piece.size() >= out.size()) return false;
+    written += piece.copy(out.data() + written, piece.size());
+    return true;
+  };
+  if (!put(whole.substr(0, path.start))) return dos_path_not_found;
+  std::string_view rest = whole.substr(path.start, end - path.start);
+  while (!rest.empty()) {
+    std::size_t separators = 0;
+    while (separators < rest.size() && is_path_separator(rest[separators])) ++separators;
+    if (!put(rest.substr(0, separators))) return dos_path_not_found;
+    const std::string_view name = next_component(rest);
+    if (name.empty()) break;
+    DosName dos_name{};
+    code = enter_directory(directory, name, &dos_name);
+    if (code != dos_ok) return code;
+    const bool rename =
+        name.find_first_of(marks) != std::string_view::npos && dos_name.text[0] != '\0';
+    if (!put(rename ? std::string_view(dos_name.text) : name)) return dos_path_not_found;
+  }
+  if (!put(whole.substr(end))) return dos_path_not_found;
+  out[written] = '\0';
+  return dos_ok;
 }
 
 }  // namespace platform

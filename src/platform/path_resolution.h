@@ -6,7 +6,9 @@
 // the same directory for every file and takes each file's path twice, costs
 // no lookup more than the first.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/host/host.h"
@@ -21,6 +23,7 @@ struct DosPath {
   // The share the path starts with, as the host names shares (on Windows
   // "\\server\share"), else empty; the path goes on from its root.
   std::string_view share;
+  std::size_t start;  // where the components start: after the drive or the share
   bool rooted;
   std::string_view prefix;  // the text up to and including the last separator
   std::string_view directory;
@@ -45,5 +48,14 @@ void keep_searched_directory(const DosPath& pattern, const HostPath& host);
 // it; the directory itself when the path's name is empty. dos_file_not_found
 // when only the last component is missing.
 std::uint16_t resolve_path(const char* text, HostPath& out, EntryInfo& info);
+
+// Resolves the components of the text that stand before `end` (an offset at
+// a separator or at the text's end) as directories, and writes the text into
+// out with each of them that holds one of the bytes of `marks` replaced by
+// its DOS name; what follows `end` is copied as it is. A component that no
+// index names (one looked up by the host alone) stays as written. dos_ok, or
+// the failure of the resolution; dos_path_not_found when out is too small.
+std::uint16_t write_dos_directory_names(const char* text, std::size_t end, std::string_view marks,
+                                        std::span<char> out);
 
 }  // namespace platform

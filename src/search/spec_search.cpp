@@ -15,9 +15,12 @@ namespace {
 
 // The DOS attribute bits of a request: what the platform search is given.
 constexpr std::int16_t dos_attribute_bits = 0x7F;
+// The entries that request 0 leaves out. A read-only file is a plain file, as
+// DOS's own find first yields it for attribute 0: guides copied from a CD or
+// an archive are read-only and are listed like any other. The archive bit
+// does not matter either.
 constexpr std::uint8_t special_entry_bits = platform::attr_directory | platform::attr_volume |
-                                            platform::attr_system | platform::attr_hidden |
-                                            platform::attr_read_only;
+                                            platform::attr_system | platform::attr_hidden;
 constexpr std::int16_t last_spec_number = 0x7FFF;
 
 bool is_delimiter(char c, const char* delimiters) {

@@ -6,6 +6,8 @@
 
 #include "e2e/listing_text.h"
 #include "gtest/gtest.h"
+#include "platform/dos_services.h"
+#include "search/spec_search.h"
 #include "support/dos_paths.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
@@ -28,7 +30,14 @@ struct Case {
   std::vector<std::string> args;
   std::string out;
   int status;
+  std::string err = "";
 };
+
+// Standard error's lines end as the host ends them; compared with LF.
+std::string without_cr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
 
 std::string describe(const std::vector<std::string>& args) {
   std::string text;
@@ -44,7 +53,7 @@ void run_cases(const TempDir& dir, const std::vector<Case>& cases) {
     const test_support::RunResult result = run_tomescan(c.args, {.cwd = dir.path()});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(without_cr(result.err), c.err);
   }
 }
 
@@ -55,23 +64,30 @@ TEST(CommandLine, OptionsStopsAndExitStatus) {
   const std::string with_credits =
       spec_block(default_spec, file_line("HELP.NG", 442, "Help") + "By someone\n\n", "442", 1);
   run_cases(
-      dir, {
-               {{}, banner + listing, 0},
-               {{"/?"}, banner + usage, 0},
-               {{"/X"}, banner + "Invalid option /X.\n" + usage, 2},
-               {{"/X", "/?"}, banner + "Invalid option /X.\n" + usage, 2},
-               {{"/?", "/X"}, banner + usage, 0},
-               {{"/Pause"}, banner + listing, 0},
-               {{"-c"}, banner + with_credits, 0},
-               {{"/"}, banner + "Invalid option /.\n" + usage, 2},
-               {{"-xyz long"}, banner + "Invalid option -xyz long.\n" + usage, 2},
-               {{"/C", "/?"}, banner + usage, 0},
-               {{"help.ng", "/Q", "/C"}, banner + "Invalid option /Q.\n" + usage, 2},
-               {{"help.ng", "/c"},
-                banner + spec_block("help.ng", file_line("HELP.NG", 442, "Help") + "By someone\n\n",
-                                    "442", 1),
-                0},
-           });
+      dir,
+      {
+          {{}, banner + listing, 0},
+          {{"/?"}, banner + usage, 0},
+          {{"/X"}, banner + "Invalid option /X.\n" + usage, 2},
+          {{"/X", "/?"}, banner + "Invalid option /X.\n" + usage, 2},
+          {{"/?", "/X"}, banner + usage, 0},
+          {{"/Pause"}, banner + listing, 0},
+          {{"-c"}, banner + with_credits, 0},
+          {{"/"}, banner + "Invalid option /.\n" + usage, 2},
+          {{"-xyz long"}, banner + "Invalid option -xyz long.\n" + usage, 2},
+          {{"/C", "/?"}, banner + usage, 0},
+          {{"help.ng", "/Q", "/C"}, banner + "Invalid option /Q.\n" + usage, 2},
+          {{"help.ng", "/c"},
+           banner + spec_block("help.ng", file_line("HELP.NG", 442, "Help") + "By someone\n\n",
+                               "442", 1),
+           0},
+          // The forms every command-line tool answers; any other "--" is read as "-".
+          {{"--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
+          {{"/C", "help.ng", "--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
+          {{"--help"}, banner + usage, 0},
+          {{"/C", "--help", "help.ng"}, banner + usage, 0},
+          {{"--verbose"}, banner + "Invalid option --verbose.\n" + usage, 2},
+      });
 }
 
 TEST(CommandLine, DirectoryArgumentsAndPlainSpecs) {
@@ -117,21 +133,38 @@ TEST(CommandLine, RootDirectoryKeepsItsDoubledBackslash) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
-TEST(CommandLine, TenSpecsAreListedAndTheEleventhDropped) {
+// As a shell gives a pattern it expanded: the listing stays as ten arguments
+// make it, and standard error tells what was left out and how to list it all.
+TEST(CommandLine, ArgumentsPastTheTenthAreNotedOnStandardError) {
   TempDir dir;
   std::vector<std::string> args;
-  std::string expected = banner;
-  for (int i = 1; i <= 11; ++i) {
+  std::string ten = banner;
+  for (int i = 1; i <= 36; ++i) {
     const std::string name = "g" + std::to_string(i) + ".ng";
     e2e::put_file(dir, name, guide_bytes({.title = "Guide", .credits = {"", "credit"}}));
     args.push_back(name);
     if (i <= 10) {
       std::string upper = "G" + std::to_string(i) + ".NG";
-      expected += spec_block(name, file_line(upper, 442, "Guide") + "credit\n\n", "442", 1);
+      ten += spec_block(name, file_line(upper, 442, "Guide") + "credit\n\n", "442", 1);
     }
   }
-  args.push_back("/C");
-  run_cases(dir, {{args, expected, 0}});
+  const std::string advice =
+      "; a quoted pattern (tomescan \"guides/*.ng\") or a directory argument (tomescan guides) "
+      "lists them all\n";
+  std::vector<std::string> eleven(args.begin(), args.begin() + 11);
+  eleven.emplace_back("/C");
+  args.emplace_back("/C");
+  run_cases(
+      dir,
+      {
+          {eleven, ten, 0, "tomescan: 1 spec argument past the tenth was not listed" + advice},
+          {args, ten, 0, "tomescan: 26 spec arguments past the tenth were not listed" + advice},
+          // Nothing is listed after a stop, so nothing is noted either.
+          {{args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8],
+            args[9], args[10], "/?"},
+           banner + usage,
+           0},
+      });
 }
 
 TEST(CommandLine, LongArguments) {
@@ -145,6 +178,7 @@ TEST(CommandLine, LongArguments) {
   ASSERT_EQ(deep.size(), 200u);
   dir.make_dir(deep);
   e2e::put_file(dir, deep + "/deep.ng", guide_bytes({.title = "Deep"}));
+  e2e::put_file(dir, "here.ng", guide_bytes({.title = "Here"}));
   // An argument whose stored form cannot fit a slot is refused and takes none.
   const std::string too_long(2 * 4095 + 12, 'x');
   run_cases(dir, {
@@ -155,10 +189,96 @@ TEST(CommandLine, LongArguments) {
                      {{too_long, "nosuch.ng"},
                       banner + "Spec too long: " + too_long + "\n" + nothing_found("nosuch.ng"),
                       0},
-                     {{too_long},
-                      banner + "Spec too long: " + too_long + "\n" + nothing_found(default_spec),
-                      0},
+                     // The refused argument named a spec: the current directory,
+                     // which holds a guide, is not listed in its place.
+                     {{too_long}, banner + "Spec too long: " + too_long + "\n", 0},
                  });
+}
+
+// The DOS name under which a search of the platform shows the one
+// directory in the directory at the host path.
+std::string dos_name_of_the_directory_in(const std::string& host_path) {
+  platform::FindRecord record{};
+  platform::set_transfer_area(&record);
+  const std::string pattern = test_support::dos(host_path) + "\\*.*";
+  std::string name;
+  for (std::uint16_t code = platform::find_first(pattern.c_str(), platform::attr_directory);
+       code == platform::dos_ok; code = platform::find_next()) {
+    if ((record.attribute & platform::attr_directory) != 0 && record.name[0] != '.') {
+      name = record.name;
+    }
+  }
+  return name;
+}
+
+TEST(CommandLine, AnExactHostNameFindsThatFile) {
+  TempDir dir;
+  // guide1000.ng cut to 8 characters is GUIDE100.NG, another guide.
+  e2e::put_file(dir, "guide100.ng", guide_bytes({.title = "Hundred"}));
+  e2e::put_file(dir, "guide1000.ng", guide_bytes({.title = "Thousand", .body_size = 100}));
+  struct NameCase {
+    std::string arg;
+    std::string title;
+  };
+  const NameCase cases[] = {
+      {"guide1000.ng", "Thousand"},
+      {"GUIDE1000.NG", "Thousand"},
+      {"guide100.ng", "Hundred"},
+      // No host name is that: the DOS rule cuts it.
+      {"guide10000.ng", "Hundred"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const test_support::RunResult result = run_tomescan({c.arg}, {.cwd = dir.path()});
+    const std::vector<std::string> lines = e2e::lines_of(result.out);
+    ASSERT_EQ(lines.size(), 6U) << result.out;
+    EXPECT_EQ(lines[3], "Directory of " + c.arg);
+    EXPECT_TRUE(lines[4].ends_with(std::string(e2e::stamp) + " " + c.title)) << lines[4];
+    EXPECT_EQ(lines[5] + "\n", e2e::totals_line(c.title == "Thousand" ? "478" : "442", 1));
+  }
+}
+
+// A blank, ';' or ',' separates specs: a directory whose name holds one is
+// stored under its DOS name, which the search does not split.
+TEST(CommandLine, DirectoriesWhoseNamesHoldSeparators) {
+  TempDir dir;
+  e2e::put_file(dir, "Clipper Collection/help.ng", guide_bytes({.title = "Help"}));
+  e2e::put_file(dir, "Clipper Collection/tips.eh",
+                guide_bytes({.signature = "EH", .title = "Tips"}));
+  // The current directory holds a guide that a split argument would list.
+  e2e::put_file(dir, "Clipper", guide_bytes({.title = "Decoy"}));
+  const std::string clipper = dos_name_of_the_directory_in(dir.path());
+  ASSERT_FALSE(clipper.empty());
+  const std::string both = file_line("HELP.NG", 442, "Help") + file_line("TIPS.EH", 442, "Tips");
+  // From the root, as "C:\Program Files\Guides": only the component with a blank changes.
+  const std::string base = test_support::dos(dir.path());
+  ASSERT_EQ(base.find_first_of(search::spec_delimiters), std::string::npos);
+  const std::string absolute = base + "/" + clipper;
+  run_cases(
+      dir, {
+               {{base + "/Clipper Collection"},
+                banner + spec_block(absolute + "\\*.NG;" + absolute + "\\*.EH", both, "884", 2),
+                0},
+               {{"Clipper Collection"},
+                banner + spec_block(clipper + "\\*.NG;" + clipper + "\\*.EH", both, "884", 2),
+                0},
+               {{"Clipper Collection/*.ng"},
+                banner + spec_block(clipper + "/*.ng", file_line("HELP.NG", 442, "Help"), "442", 1),
+                0},
+               {{"./Clipper Collection\\"},
+                banner + spec_block("./" + clipper + "\\\\*.NG;./" + clipper + "\\\\*.EH", both,
+                                    "884", 2),
+                0},
+           });
+  // A name that the search would split in three.
+  TempDir other;
+  e2e::put_file(other, "old;new,guides/a.ng", guide_bytes({.title = "A"}));
+  const std::string odd = dos_name_of_the_directory_in(other.path());
+  ASSERT_FALSE(odd.empty());
+  run_cases(other, {{{"old;new,guides"},
+                     banner + spec_block(odd + "\\*.NG;" + odd + "\\*.EH",
+                                         file_line("A.NG", 442, "A"), "442", 1),
+                     0}});
 }
 
 }  // namespace

@@ -162,10 +162,9 @@ TEST(HostileEntries, TenThousandRefusedEntriesBeforeTheFirstGuide) {
     void (*make)(const TempDir& dir, const std::string& name);
   };
   const Case cases[] = {
-      {"read-only guides",
+      {"broken links named like guides",
        [](const TempDir& dir, const std::string& name) {
-         dir.write_file(name, "NG");
-         ASSERT_EQ(chmod((dir / name).c_str(), 0444), 0);
+         ASSERT_EQ(symlink(("missing/" + name).c_str(), (dir / name).c_str()), 0);
        }},
       {"directories named like guides",
        [](const TempDir& dir, const std::string& name) { dir.make_dir(name); }},

@@ -114,15 +114,22 @@ TEST(Listing, HeaderRecordIsKeptFromFileToFile) {
                           "442", 1));
 }
 
-TEST(Listing, ReadOnlyAndHiddenGuidesArePassedOver) {
+// Guides copied from a CD or an archive are read-only: they are listed,
+// found by a directory argument and by name; hidden ones are not.
+TEST(Listing, ReadOnlyGuidesAreListedAndHiddenOnesPassedOver) {
   TempDir dir;
-  e2e::put_file(dir, "good.ng", guide_bytes({.title = "Good"}));
-  e2e::put_file(dir, "locked.ng", guide_bytes({.title = "Read-only"}));
-  ASSERT_EQ(chmod((dir / "locked.ng").c_str(), 0444), 0);
-  e2e::put_file(dir, ".hidden.ng", guide_bytes({.title = "Hidden"}));
-  const RunResult result = run_in(dir);
+  e2e::put_file(dir, "cd/good.ng", guide_bytes({.title = "Good"}));
+  e2e::put_file(dir, "cd/locked.ng", guide_bytes({.title = "Read-only", .credits = {"Credit"}}));
+  ASSERT_EQ(chmod((dir / "cd/locked.ng").c_str(), 0444), 0);
+  e2e::put_file(dir, "cd/.hidden.ng", guide_bytes({.title = "Hidden"}));
+  const RunResult result = run_in(dir, {"/C", "cd", "cd/locked.ng"});
+  const std::string locked = file_line("LOCKED.NG", 442, "Read-only") + "Credit\n\n";
   EXPECT_EQ(result.out,
-            banner + spec_block(default_spec, file_line("GOOD.NG", 442, "Good"), "442", 1));
+            banner +
+                spec_block("cd\\*.NG;cd\\*.EH", file_line("GOOD.NG", 442, "Good") + "\n" + locked,
+                           "884", 2) +
+                spec_block("cd/locked.ng", locked, "442", 1));
+  EXPECT_EQ(result.exit_status, 0);
 }
 
 TEST(Listing, FileThatCannotBeOpened) {

@@ -73,6 +73,8 @@ TEST_F(ParseCommandLine, OptionsAndStops) {
       {{"/P", "/?", "/C", "x.ng"}, true, true, false, false, no_specs},
       {{"a.ng", "/X", "/C", "b.ng"}, true, false, false, true, {"a.ng"}},
       {{"a.ng", "/P"}, false, true, false, false, {"a.ng"}},
+      {{"/C", "--help", "/X"}, true, false, true, false, no_specs},
+      {{"--helpful"}, true, false, false, true, no_specs},
   };
   for (const OptionCase& c : cases) {
     SetUp();
@@ -126,6 +128,7 @@ TEST_F(ParseCommandLine, TenSlotsAndTheEleventhDropped) {
   EXPECT_FALSE(parse(args));
   EXPECT_EQ(stored_specs(), expected);
   EXPECT_TRUE(lister::options.credits);
+  EXPECT_EQ(lister::dropped_specs, 1U);
 }
 
 TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {
@@ -136,8 +139,10 @@ TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {
     std::vector<std::string> specs;
   };
   const Case cases[] = {
-      {{""}, {"*.NG;*.EH"}},       {{"", "a.ng"}, {"a.ng"}},
-      {{too_long}, {"*.NG;*.EH"}}, {{"a.ng", too_long, "b.ng"}, {"a.ng", "b.ng"}},
+      {{""}, {"*.NG;*.EH"}},
+      {{"", "a.ng"}, {"a.ng"}},
+      {{too_long}, {}},  // named a spec: the current directory is not listed in its place
+      {{"a.ng", too_long, "b.ng"}, {"a.ng", "b.ng"}},
       {{longest}, {longest}},
   };
   for (const Case& c : cases) {

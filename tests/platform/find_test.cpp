@@ -235,10 +235,26 @@ TEST_F(Find, TheSizeFieldSaturatesAt4GiB) {
 TEST_F(Find, AHostNameWithoutWildcardsIsItsOnlyMatch) {
   dir.write_file("Clipper_Guide.ng", "x");
   dir.write_file("clipper_guide.NGX", "x");
-  for (const char* pattern : {"Clipper_Guide.ng", "CLIPPER_GUIDE.NG"}) {
-    SCOPED_TRACE(pattern);
-    ASSERT_EQ(platform::find_first(in_dir(pattern).c_str(), 0), platform::dos_ok);
-    EXPECT_STREQ(record.name, "CLIPPE~1.NG");
+  // The name cut to 8 characters, GUIDE100.NG, names another file.
+  dir.write_file("guide100.ng", "x");
+  dir.write_file("guide1000.ng", "x");
+  const struct {
+    const char* pattern;
+    const char* found;
+  } cases[] = {
+      {"Clipper_Guide.ng", "CLIPPE~1.NG"},
+      {"CLIPPER_GUIDE.NG", "CLIPPE~1.NG"},
+      {"guide1000.ng", "GUIDE1~1.NG"},
+      {"GUIDE1000.NG", "GUIDE1~1.NG"},
+      // No host name matches: cut and matched as DOS does.
+      {"guide10000.ng", "GUIDE100.NG"},
+      // A DOS name keeps the DOS rule.
+      {"GUIDE100.NG", "GUIDE100.NG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    ASSERT_EQ(platform::find_first(in_dir(c.pattern).c_str(), 0), platform::dos_ok);
+    EXPECT_STREQ(record.name, c.found);
     EXPECT_EQ(platform::find_next(), platform::dos_no_more_files);
   }
   EXPECT_EQ(platform::find_first(in_dir("Clipper_*.ng").c_str(), 0), platform::dos_no_more_files);

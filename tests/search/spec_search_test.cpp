@@ -145,9 +145,10 @@ TEST_F(SpecSearch, AttributeRequestChoosesTheEntries) {
     Names expected;
   };
   const RequestCase cases[] = {
-      {0, {"PLAIN.NG"}},
-      {-1, {"PLAIN.NG"}},
-      {-32767, {"PLAIN.NG"}},  // negative: the read-only bit does not count
+      // Request 0 takes read-only files as plain files, as DOS does.
+      {0, {"PLAIN.NG", "RDONLY.NG"}},
+      {-1, {"PLAIN.NG", "RDONLY.NG"}},
+      {-32767, {"PLAIN.NG", "RDONLY.NG"}},  // negative: the read-only bit does not count
       {0x01, {"RDONLY.NG"}},
       {0x02, {"HIDDEN~1.NG"}},
       {0x04, {"FIFO.NG"}},
@@ -166,13 +167,14 @@ TEST_F(SpecSearch, AttributeRequestChoosesTheEntries) {
 }
 
 TEST_F(SpecSearch, RefusedEntriesInARowAreAllPassedOver) {
+  // The platform offers plain files to every request; asked for read-only
+  // files, the filter refuses the writable ones.
   for (int i = 0; i < 300; ++i) {
-    const std::string name = "R" + std::to_string(1000 + i) + ".NG";
-    dir_.write_file(name, "x");
-    make_read_only(name);
+    dir_.write_file("R" + std::to_string(1000 + i) + ".NG", "x");
   }
   dir_.write_file("Z.NG", "x");
-  EXPECT_EQ(all_found("*.NG"), Names{"Z.NG"});
+  make_read_only("Z.NG");
+  EXPECT_EQ(all_found("*.NG", platform::attr_read_only), Names{"Z.NG"});
 }
 
 TEST(EntryAccepted, FiltersByTheRequestBits) {
@@ -183,14 +185,14 @@ TEST(EntryAccepted, FiltersByTheRequestBits) {
     bool accepted;
   };
   const FilterCase cases[] = {
-      {0, 0x20, "A", true},      {0, 0x00, "A", true},       {0, 0x21, "A", false},
+      {0, 0x20, "A", true},      {0, 0x00, "A", true},       {0, 0x21, "A", true},
       {0, 0x22, "A", false},     {0, 0x24, "A", false},      {0, 0x08, "A", false},
       {0, 0x10, "A", false},     {0x01, 0x21, "A", true},    {0x01, 0x20, "A", false},
       {0x12, 0x02, "A", true},   {0x40, 0x40, "A", true},    {0x40, 0x20, "A", false},
       {0x80, 0x3F, "A", true},   {0x80, 0x10, "..", true},   {0x10, 0x10, ".", true},
       {0x110, 0x10, ".", false}, {0x110, 0x10, "..", false}, {0x110, 0x10, "..X", false},
       {0x110, 0x10, ".X", true}, {0x110, 0x10, "X", true},   {0x180, 0x10, ".", false},
-      {0x100, 0x20, "A", true},  {0x100, 0x21, "A", false},
+      {0x100, 0x20, "A", true},  {0x100, 0x21, "A", true},
   };
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.request) + " " + std::to_string(c.attribute) + " " + c.name);

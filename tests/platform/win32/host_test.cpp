@@ -217,6 +217,28 @@ TEST(WindowsAttributes, TheFileSystemsOwnBits) {
   EXPECT_EQ(plain.size(), 3U + (hidden ? 0U : 1U));
 }
 
+// Guides copied from a CD are read-only: listed, also by name; hidden and
+// system ones are not.
+TEST(WindowsAttributes, ReadOnlyGuidesAreListed) {
+  TempDir dir;
+  const std::string guide = test_support::guide_bytes({.title = "From a CD"});
+  for (const char* name : {"cd.ng", "hidden.ng", "system.ng"}) dir.write_file(name, guide);
+  ASSERT_NE(SetFileAttributesW(long_path(dir / "cd.ng").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  ASSERT_NE(SetFileAttributesW(long_path(dir / "hidden.ng").c_str(),
+                               FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            0);
+  ASSERT_NE(SetFileAttributesW(long_path(dir / "system.ng").c_str(), FILE_ATTRIBUTE_SYSTEM), 0);
+  const RunResult result = test_support::run_tomescan({"/C", ".", "cd.ng"}, {.cwd = dir.path()});
+  const std::string line = "CD.NG            442 ";
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out.find("HIDDEN"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("SYSTEM"), std::string::npos) << result.out;
+  const std::size_t first = result.out.find(line);
+  ASSERT_NE(first, std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(line, first + 1), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("From a CD"), std::string::npos);
+}
+
 TEST(WindowsAttributes, LinksAreFollowedAndOneLeadingNowhereIsSystem) {
   TempDir dir;
   const std::string guide = guide_of_size(100);

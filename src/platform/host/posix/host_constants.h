@@ -12,5 +12,8 @@ inline constexpr std::string_view line_end = "\n";
 inline constexpr char path_separator = '/';
 // Names are found by their bytes: the index's own rules are the only ones.
 inline constexpr bool finds_names_without_case = false;
+// Paths from the root start with "/": an argument such as "/usr/share/guides"
+// may be a path, not an option.
+inline constexpr bool paths_start_at_root_slash = true;
 
 }  // namespace platform::host

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace platform {
 
@@ -29,5 +31,20 @@ std::int64_t file_size(const char* dos_path);
 // True when the text, leading blanks skipped and cut at its first blank, names
 // a directory the user may enter. Changes no current directory.
 bool is_directory(const char* text);
+
+// True on a host whose paths start with "/" when the text starts with "/"
+// and, read as a host path, names an existing entry, or its part before the
+// last separator names an existing directory below the root (a spec such as
+// "/usr/share/guides/*.NG"). False on a host whose paths never start so.
+bool names_path_from_root(const char* text);
+
+// For a text that holds one of the bytes of `marks`: when the whole text, or
+// else its part before the last separator, names a directory, writes the
+// text into out with each component of that part that holds such a byte
+// replaced by its DOS name ("Clipper Collection" becomes "CLIPPE~1"), and
+// returns true. False, with nothing of use in out, when neither names a
+// directory, no component was renamed, or the result does not fit out. On a
+// host whose names are all DOS names no component holds such a byte.
+bool with_dos_directory_names(const char* text, std::string_view marks, std::span<char> out);
 
 }  // namespace platform

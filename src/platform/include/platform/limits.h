@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
-namespace platform {
+// The sizes of the platform being built, from its own include directory:
+// path_max, spec_text_size and spec_token_size.
+#include "platform_limits.h"
 
-// The host's path limit (PATH_MAX, checked where the platform is built): the
-// longest host path is path_max - 1 characters and its zero byte.
-inline constexpr std::size_t path_max = 4096;
+namespace platform {
 
 // An 8.3 name, upper case, zero-terminated: at most 12 characters.
 inline constexpr std::size_t dos_name_size = 13;

@@ -12,11 +12,10 @@
 
 namespace search {
 
-// A spec text holds the longest directory form of one argument: twice the
-// longest host path, the two patterns and ";".
-inline constexpr std::size_t spec_text_size = 2 * (platform::path_max - 1) + 11 + 1;
-// A token and current_spec hold the longest host path.
-inline constexpr std::size_t token_size = platform::path_max;
+// The platform's sizes: a spec text holds the stored form of one argument, a
+// token the longest the platform searches, current_spec the longest path.
+inline constexpr std::size_t spec_text_size = platform::spec_text_size;
+inline constexpr std::size_t token_size = platform::spec_token_size;
 inline constexpr std::size_t current_spec_size = platform::path_max;
 
 inline constexpr char spec_delimiters[] = " ;,";

@@ -1,0 +1,127 @@
+// Files and directories by DOS path, over DOS's own handles and its current
+// drive and directory.
+
+#include "platform/files.h"
+
+#include "dos_call.h"
+#include "platform/dos_services.h"
+
+namespace platform {
+namespace {
+
+// IOCTL 4400h: bit 7 of the device information says the handle is a device.
+constexpr std::uint16_t device_bit = 0x80;
+
+// Read only; from DOS 3 on, denying nobody, so that a guide another program
+// holds open is still listed. DOS 2 knows only the access bits.
+std::uint16_t open_mode() {
+  return get_version().major >= 3 ? 0x40 : 0x00;
+}
+
+bool is_device(std::uint16_t handle) {
+  dos::Registers r{dos::service(0x44, 0x00), handle, 0, 0, 0, 0};
+  return !dos::call_dos(r) && (r.dx & device_bit) != 0;
+}
+
+bool close_handle(std::uint16_t handle) {
+  dos::Registers r{dos::service(0x3E), handle, 0, 0, 0, 0};
+  return !dos::call_dos(r);
+}
+
+// A path of a directory of the drive, from its root, for 3Bh.
+constexpr std::size_t directory_path_size = 3 + 64 + 1;
+
+}  // namespace
+
+FileHandle open_file(const char* dos_path) {
+  dos::Registers r{static_cast<std::uint16_t>(dos::service(0x3D) | open_mode()),
+                   0,
+                   0,
+                   dos::offset_of(dos_path),
+                   0,
+                   0};
+  if (dos::call_dos(r)) return no_file;
+  // DOS opens a device by its name in any directory (CON.NG is the console):
+  // reading it would wait for the keyboard, so only a file counts.
+  if (is_device(r.ax)) {
+    close_handle(r.ax);
+    return no_file;
+  }
+  return r.ax;
+}
+
+long read_file(FileHandle file, void* buffer, std::size_t count) {
+  // One request reads less than 64 KiB.
+  const auto asked = static_cast<std::uint16_t>(count > 0xFFFF ? 0xFFFF : count);
+  dos::Registers r{
+      dos::service(0x3F), static_cast<std::uint16_t>(file), asked, dos::offset_of(buffer), 0, 0};
+  return dos::call_dos(r) ? -1 : long{r.ax};
+}
+
+void close_file(FileHandle file) {
+  close_handle(static_cast<std::uint16_t>(file));
+}
+
+std::int64_t file_size(const char* dos_path) {
+  const FileHandle file = open_file(dos_path);
+  if (file == no_file) return -1;
+  const auto handle = static_cast<std::uint16_t>(file);
+  // The position of the end, moved to from the start, is the size: the
+  // content is not read.
+  dos::Registers r{dos::service(0x42, 0x02), handle, 0, 0, 0, 0};
+  const bool failed = dos::call_dos(r);
+  const bool closed = close_handle(handle);
+  if (failed || !closed) return -1;
+  return std::int64_t{r.dx} << 16 | r.ax;
+}
+
+bool is_directory(const char* text) {
+  while (*text == ' ') ++text;
+  char path[directory_path_size];
+  std::size_t length = 0;
+  while (text[length] != '\0' && text[length] != ' ') {
+    if (length + 1 == sizeof path) return false;  // longer than DOS takes
+    path[length] = text[length];
+    ++length;
+  }
+  if (length == 0) return false;
+  path[length] = '\0';
+  // The drive the text names keeps its current directory across the test:
+  // 47h gives it (and fails for a drive that does not exist), 3Bh tries the
+  // text and then goes back. 3Bh never changes the current drive.
+  std::uint8_t drive = 0;  // the current drive
+  if (length >= 2 && path[1] == ':') {
+    const char letter = static_cast<char>(path[0] & ~0x20);
+    if (letter < 'A' || letter > 'Z') return false;
+    drive = static_cast<std::uint8_t>(letter - 'A' + 1);
+  }
+  char saved[directory_path_size] = {'A', ':', '\\'};
+  if (drive != 0) {
+    saved[0] = static_cast<char>('A' + drive - 1);
+  } else {
+    dos::Registers current{dos::service(0x19), 0, 0, 0, 0, 0};
+    dos::call_dos(current);
+    saved[0] = static_cast<char>('A' + (current.ax & 0xFF));
+  }
+  dos::Registers get{dos::service(0x47), 0, 0, drive, dos::offset_of(saved + 3), 0};
+  if (dos::call_dos(get)) return false;
+  dos::Registers change{dos::service(0x3B), 0, 0, dos::offset_of(path), 0, 0};
+  if (dos::call_dos(change)) return false;
+  dos::Registers back{dos::service(0x3B), 0, 0, dos::offset_of(saved), 0, 0};
+  dos::call_dos(back);
+  return true;
+}
+
+// DOS paths never start with "/": such an argument is an option.
+bool names_path_from_root(const char* /*text*/) {
+  return false;
+}
+
+// DOS names are the only names, and none holds a blank, ';' or ',': there is
+// nothing to rename.
+bool with_dos_directory_names(const char* /*text*/, std::string_view /*marks*/,
+                              std::span<char> /*out*/) {
+  return false;
+}
+
+}  // namespace platform

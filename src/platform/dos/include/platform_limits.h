@@ -1,0 +1,20 @@
+#pragma once
+
+// The sizes of texts on DOS, where DOS itself keeps the paths.
+
+#include <cstddef>
+
+namespace platform {
+
+// A DOS path as the spec search keeps its current token: a drive, a
+// directory and a name in 65 characters, and the zero byte.
+inline constexpr std::size_t path_max = 66;
+
+// One spec text, a slot of the spec list: 99 characters and the zero byte. A
+// directory argument of more than 44 characters does not fit.
+inline constexpr std::size_t spec_text_size = 100;
+
+// A token of a spec text: any that the spec list can hold.
+inline constexpr std::size_t spec_token_size = spec_text_size;
+
+}  // namespace platform

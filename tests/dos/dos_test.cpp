@@ -1,0 +1,205 @@
+// DOSTEST.COM: what the DOSBox suite needs of DOS that COMMAND.COM does not
+// give.
+//
+//   DOSTEST KEYS SSAA...         puts keystrokes (scan code SS, character AA,
+//                                in hex) into the BIOS keyboard buffer, for
+//                                a program that reads the keyboard
+//   DOSTEST SCREEN               writes the text screen's rows, trailing
+//                                blanks cut, then "keys left: N"
+//   DOSTEST RUN [/E FILE] [/X] PROGRAM [ARGUMENTS]
+//                                runs the program with standard error going
+//                                to FILE (/E) or standard output closed (/X),
+//                                and ends with its exit code
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace {
+
+std::uint8_t far_byte(std::uint16_t segment, std::uint16_t offset) {
+  std::uint8_t value = 0;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %1, %%es\n\t"
+      "movb %%es:(%%bx), %0\n\t"
+      "popw %%es"
+      : "=q"(value)
+      : "r"(segment), "b"(offset)
+      : "memory");
+  return value;
+}
+
+std::uint16_t far_word(std::uint16_t segment, std::uint16_t offset) {
+  return static_cast<std::uint16_t>(far_byte(segment, offset) |
+                                    far_byte(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+int put_keys(std::span<const char* const> keys) {
+  for (const char* key : keys) {
+    std::uint16_t code = 0;
+    for (const char* p = key; *p != '\0'; ++p)
+      code = static_cast<std::uint16_t>(code << 4 | hex_digit(*p));
+    // Int 16h, 05h: store the keystroke in the keyboard buffer (AL set when full).
+    std::uint16_t ax = 0x0500;
+    asm volatile("int $0x16" : "+a"(ax) : "c"(code) : "memory", "cc");
+    if ((ax & 0xFF) != 0) return 1;
+  }
+  return 0;
+}
+
+constexpr std::uint16_t bios_data = 0x40;
+constexpr std::uint16_t text_screen = 0xB800;
+
+int write_screen() {
+  const std::uint16_t columns = far_word(bios_data, 0x4A);
+  const unsigned rows = far_byte(bios_data, 0x84) + 1u;
+  char line[132];
+  for (unsigned row = 0; row < rows; ++row) {
+    std::size_t length = 0;
+    for (unsigned column = 0; column < columns && column < sizeof line; ++column) {
+      line[column] = static_cast<char>(
+          far_byte(text_screen, static_cast<std::uint16_t>((row * columns + column) * 2)));
+      if (line[column] != ' ') length = column + 1;
+    }
+    platform::write_output({line, length});
+    platform::write_line_end();
+  }
+  // The buffer's head and tail (0040:001A, 001C) stand two bytes a key apart
+  // in a ring of 32 bytes.
+  const unsigned left = ((far_word(bios_data, 0x1C) - far_word(bios_data, 0x1A)) & 31u) / 2;
+  char text[24];
+  static_cast<void>(std::snprintf(text, sizeof text, "keys left: %u", left));
+  platform::write_output(text);
+  platform::write_line_end();
+  return platform::finish_output();
+}
+
+struct Registers {
+  std::uint16_t ax, bx, cx, dx;
+};
+
+bool dos(Registers& r) {
+  bool carry = false;
+  asm volatile("int $0x21"
+               : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+               :
+               : "memory");
+  return carry;
+}
+
+std::uint16_t offset_of(const void* p) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+std::uint16_t program_segment() {
+  std::uint16_t segment = 0;
+  asm("movw %%cs, %0" : "=r"(segment));
+  return segment;
+}
+
+#pragma pack(push, 1)
+struct ExecBlock {
+  std::uint16_t environment;  // 0: the parent's
+  std::uint16_t tail_offset, tail_segment;
+  std::uint16_t fcb1_offset, fcb1_segment;
+  std::uint16_t fcb2_offset, fcb2_segment;
+};
+#pragma pack(pop)
+
+char tail[128];
+ExecBlock block;
+std::uint16_t saved_sp;
+std::uint16_t saved_bp;
+
+// EXEC (4B00h). DOS 2 keeps no register but CS:IP across it: the stack and
+// frame pointers are kept in memory, and the segments are the program's one.
+bool exec(const char* program) {
+  std::uint16_t ax = 0x4B00;
+  bool carry = false;
+  asm volatile(
+      "movw %%sp, %[sp]\n\t"
+      "movw %%bp, %[bp]\n\t"
+      "pushw %%ds\n\t"
+      "popw %%es\n\t"
+      "int $0x21\n\t"
+      "movw %%cs, %%bp\n\t"
+      "movw %%bp, %%ds\n\t"
+      "movw %%bp, %%es\n\t"
+      "cli\n\t"
+      "movw %%bp, %%ss\n\t"
+      "movw %[sp], %%sp\n\t"
+      "sti\n\t"
+      "movw %[bp], %%bp"
+      : "=@ccc"(carry), "+a"(ax), [sp] "+m"(saved_sp), [bp] "+m"(saved_bp)
+      : "d"(offset_of(program)), "b"(offset_of(&block))
+      : "cx", "si", "di", "memory");
+  return !carry;
+}
+
+int run(std::span<const char* const> arguments) {
+  std::size_t at = 0;
+  while (at < arguments.size() && arguments[at][0] == '/') {
+    const std::string_view option = arguments[at];
+    if (option == "/X") {
+      Registers close{0x3E00, 1, 0, 0};
+      dos(close);
+      ++at;
+    } else if (option == "/E" && at + 1 < arguments.size()) {
+      Registers create{0x3C00, 0, 0, offset_of(arguments[at + 1])};
+      if (dos(create)) return 3;
+      Registers duplicate{0x4600, create.ax, 2, 0};
+      if (dos(duplicate)) return 3;
+      Registers close{0x3E00, create.ax, 0, 0};
+      dos(close);
+      at += 2;
+    } else {
+      return 3;
+    }
+  }
+  if (at == arguments.size()) return 3;
+  const char* program = arguments[at++];
+  std::size_t length = 0;
+  for (; at < arguments.size(); ++at) {
+    const std::size_t size = std::strlen(arguments[at]);
+    if (length + 1 + size + 1 >= sizeof tail) return 3;
+    tail[1 + length++] = ' ';
+    std::memcpy(tail + 1 + length, arguments[at], size);
+    length += size;
+  }
+  tail[0] = static_cast<char>(length);
+  tail[1 + length] = '\r';
+  // The program keeps its 64 KiB segment; the rest of memory goes to the child.
+  const std::uint16_t segment = program_segment();
+  Registers shrink{0x4A00, 0x1000, 0, 0};
+  asm volatile("movw %0, %%es" : : "r"(segment));
+  if (dos(shrink)) return 3;
+  block = {0, offset_of(tail), segment, 0x5C, segment, 0x6C, segment};
+  if (!exec(program)) return 3;
+  Registers code{0x4D00, 0, 0, 0};
+  dos(code);
+  return code.ax & 0xFF;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
+  if (arguments.size() < 2) return 3;
+  const std::string_view command = arguments[1];
+  if (command == "KEYS") return put_keys(arguments.subspan(2));
+  if (command == "SCREEN") return write_screen();
+  if (command == "RUN") return run(arguments.subspan(2));
+  return 3;
+}

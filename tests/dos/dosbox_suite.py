@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""TOMESCAN.COM in DOSBox: every case of the suite in one DOSBox start, from a
+batch file that redirects each run's output to a file on drive C: and keeps
+its exit code (IF ERRORLEVEL). Each file is then compared with the listing
+the case expects, byte for byte, CR LF line ends included."""
+
+import argparse
+import dataclasses
+import difflib
+import os
+import shutil
+import sys
+
+import dosbox
+from dosbox import BANNER, NOT_GUIDE, PROMPT, READ_ERROR, USAGE, file_line, totals_line, utc
+
+
+class Fixture:
+    """The guides of drive D:, each with its size and stamp."""
+
+    def __init__(self, root):
+        self.root = root
+        self.files = {}
+
+    def add(self, relative, data, stamp):
+        path = os.path.join(self.root, *relative.split("\\"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        dosbox.put(path, data, stamp)
+        self.files[relative] = (len(data), stamp)
+
+    def line(self, relative, title):
+        size, stamp = self.files[relative]
+        return file_line(relative.split("\\")[-1], size, stamp, title)
+
+
+def spec_block(spec, lines, count, size):
+    return ["", "Directory of " + spec] + lines + [totals_line(count, size)]
+
+
+def nothing_found(spec):
+    return ["", "Directory of " + spec, f"No Norton Guides found in {spec}.", totals_line(0, 0)]
+
+
+def make_fixture(d):
+    f = Fixture(d)
+    f.add("GUIDES\\A.NG", dosbox.guide("Alpha", ["  Written by A"]), utc(1993, 4, 8, 9, 5))
+    f.add("GUIDES\\B.NG", dosbox.guide("Beta"), utc(1992, 12, 25, 14, 30))
+    f.add("GUIDES\\C.EH", dosbox.guide("Gamma", signature=b"EH"), utc(2000, 1, 1, 0, 15))
+    f.add("GUIDES\\NOTG.NG", b"MZ" + b"\x90" * 510, utc(1991, 11, 30, 23, 59))
+    f.add("GUIDES\\SHORT.NG", dosbox.guide("Cut short")[:120], utc(1993, 3, 2, 7, 45))
+    f.add("GUIDES\\SUB\\S.NG", dosbox.guide("Below"), utc(1999, 6, 1, 12, 0))
+    for directory, count in (("MANY", 500), ("PAGE", 50)):
+        for i in range(count):
+            f.add(f"{directory}\\G{i:03d}.NG", dosbox.guide(f"Guide {i}"),
+                  utc(1994, 1, 1 + i % 28, 8, 0))
+    return f
+
+
+@dataclasses.dataclass
+class Case:
+    """One run of TOMESCAN.COM: where (drive and directory settings, in
+    order), its arguments, the output it must write and its exit code.
+    `keys` come from a file as standard input; `console_keys` (scan code and
+    character, in hex) go into the BIOS keyboard buffer for a run on the
+    console, whose screen is then the output compared, with the count of
+    keys left. `errors` is what standard error must get; `closed` runs it
+    with standard output closed."""
+    name: str
+    where: str
+    arguments: str
+    expected: object  # lines, or the whole text; None: not compared
+    status: int = 0
+    keys: str = None
+    console_keys: str = None
+    errors: list = None
+    closed: bool = False
+
+
+def paged(lines):
+    """The lines with a pause after every page: the screen's last row (24)
+    of lines, the prompt and its line end, and the count starts again."""
+    out = []
+    for start in range(0, len(lines), 24):
+        page = lines[start:start + 24]
+        out += page + ([PROMPT] if len(page) == 24 and start + 24 < len(lines) else [])
+    return out
+
+
+def cases(f, examples_expected):
+    a = f.line("GUIDES\\A.NG", "Alpha")
+    b = f.line("GUIDES\\B.NG", "Beta")
+    c = f.line("GUIDES\\C.EH", "Gamma")
+    guides = [a, b, f.line("GUIDES\\NOTG.NG", NOT_GUIDE), f.line("GUIDES\\SHORT.NG", READ_ERROR)]
+    size = f.files["GUIDES\\A.NG"][0]
+    sub = [f.line("GUIDES\\SUB\\S.NG", "Below")]
+
+    def listing(directory, count):
+        names = [f"{directory}\\G{i:03d}.NG" for i in range(count)]
+        lines = [f.line(name, f"Guide {i}") for i, name in enumerate(names)]
+        total = sum(f.files[name][0] for name in names)
+        return BANNER + spec_block(f"D:\\{directory}\\*.NG;D:\\{directory}\\*.EH", lines, count,
+                                   total)
+
+    many = listing("MANY", 500)
+    page = paged(listing("PAGE", 50))
+    long_directory = "D:\\GUIDES" + "\\..\\GUIDES" * 4  # 49 characters: its two specs need 110
+    return [
+        Case("examples with credits", "C:\\EX", "/C", examples_expected.replace("\n", "\r\n")),
+        Case("usage", "C:\\", "/?", BANNER + USAGE),
+        Case("invalid option ends the run", "C:\\", "/c /X D:\\GUIDES",
+             BANNER + ["Invalid option /X."] + USAGE, status=2),
+        Case("default specs in the current directory", "D:\\GUIDES", "",
+             BANNER + spec_block("*.NG;*.EH", guides + [c], 3, 3 * size)),
+        Case("directories on another drive, either separator", "C:\\", "D:\\GUIDES D:/GUIDES/SUB",
+             BANNER + spec_block("D:\\GUIDES\\*.NG;D:\\GUIDES\\*.EH", guides + [c], 3, 3 * size) +
+             spec_block("D:/GUIDES/SUB\\*.NG;D:/GUIDES/SUB\\*.EH", sub, 1, size)),
+        # The directory test goes into D:SUB and back: D:'s own current
+        # directory is \GUIDES again for the spec after it.
+        Case("a drive's current directory is kept", "D:\\GUIDES C:\\", "D:SUB D:*.NG",
+             BANNER + spec_block("D:SUB\\*.NG;D:SUB\\*.EH", sub, 1, size) +
+             spec_block("D:*.NG", guides, 2, 2 * size)),
+        Case("the current drive is kept", "D:\\GUIDES", "C:\\ B.NG",
+             BANNER + nothing_found("C:\\\\*.NG;C:\\\\*.EH") + spec_block("B.NG", [b], 1, size)),
+        Case("wildcard specs", "D:\\GUIDES", "?.NG;*.EH d:\\guides\\s*.*",
+             BANNER + spec_block("?.NG;*.EH", [a, b, c], 3, 3 * size) +
+             spec_block("d:\\guides\\s*.*", [f.line("GUIDES\\SHORT.NG", READ_ERROR)], 0, 0)),
+        Case("ten spec arguments at most, the eleventh noted", "D:\\GUIDES", "A.NG " * 10 + "B.NG",
+             BANNER + spec_block("A.NG", [a], 1, size) * 10,
+             errors=["tomescan: 1 spec argument past the tenth was not listed; a quoted pattern "
+                     "(tomescan \"guides/*.ng\") or a directory argument (tomescan guides) lists "
+                     "them all"]),
+        Case("a spec too long for its slot", "D:\\GUIDES", long_directory + " B.NG",
+             BANNER + ["Spec too long: " + long_directory] + spec_block("B.NG", [b], 1, size)),
+        Case("a directory that is not there", "C:\\", "D:\\NOWHERE",
+             BANNER + nothing_found("D:\\NOWHERE")),
+        Case("a directory of 500 guides", "C:\\", "D:\\MANY", many),
+        Case("pauses with keys from a file, then at its end", "C:\\", "/P D:\\MANY", paged(many),
+             keys="ab"),
+        # An arrow comes as a zero and its scan code: one key, both bytes
+        # read, so the second pause takes the "a" and no key is left.
+        Case("pauses on the console, an arrow one key", "C:\\", "/P D:\\PAGE",
+             page[-24:] + ["", "keys left: 0"], console_keys="4800 1E61"),
+        Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
+             errors=["tomescan: error writing standard output: invalid handle"], closed=True),
+    ]
+
+
+def batch_for(index, case):
+    """The batch lines of one case: go to its place, run, keep the output,
+    standard error and the exit code in C:\\OUT."""
+    lines = []
+    for place in case.where.split():
+        lines += [place[:2], "CD " + place[2:]]
+    out = f"C:\\OUT\\{index}"
+    run = "C:\\TOMESCAN.COM"
+    if case.errors is not None:
+        run = f"C:\\DOSTEST.COM RUN {'/X ' if case.closed else ''}/E {out}.ERR {run}"
+    if case.arguments:
+        run += " " + case.arguments
+    if case.keys is not None:
+        run += f" < {out}.KEY"
+    if case.console_keys is not None:
+        lines.append("C:\\DOSTEST.COM KEYS " + case.console_keys)
+    elif not case.closed:
+        run += f" > {out}.TXT"
+    lines += [
+        run,
+        # DOSBox opens the redirection of an IF line whose test fails, which
+        # would empty the file: GOTO picks the one line that writes it.
+        f"IF ERRORLEVEL 2 GOTO R{index}X2",
+        f"IF ERRORLEVEL 1 GOTO R{index}X1",
+        f"ECHO exit 0> {out}.RC",
+        f"GOTO R{index}X",
+        f":R{index}X1",
+        f"ECHO exit 1> {out}.RC",
+        f"GOTO R{index}X",
+        f":R{index}X2",
+        f"ECHO exit 2> {out}.RC",
+        f":R{index}X",
+    ]
+    if case.console_keys is not None:
+        lines.append(f"C:\\DOSTEST.COM SCREEN > {out}.TXT")
+    return lines + ["D:", "CD \\", "C:", "CD \\"]
+
+
+def text_of(expected):
+    return expected if isinstance(expected, str) else dosbox.crlf(expected)
+
+
+def compare(name, got, expected, failures):
+    if got == expected:
+        return True
+    diff = difflib.unified_diff(expected.splitlines(), (got or "").splitlines(), "expected",
+                                "got", lineterm="", n=2)
+    failures.append(f"FAILED {name}\n" + "\n".join(list(diff)[:40]))
+    return False
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("--dosbox", "--program", "--runtime", "--helper", "--source", "--work"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    if not args.dosbox or not os.path.exists(args.dosbox):
+        print("skipped: dosbox is not installed (Debian: dosbox)")
+        return 77
+    shutil.rmtree(args.work, ignore_errors=True)
+    c, d = os.path.join(args.work, "c"), os.path.join(args.work, "d")
+    os.makedirs(os.path.join(c, "OUT"))
+    shutil.copyfile(args.program, os.path.join(c, "TOMESCAN.COM"))
+    shutil.copyfile(args.runtime, os.path.join(c, "RUNTIME.COM"))
+    shutil.copyfile(args.helper, os.path.join(c, "DOSTEST.COM"))
+    examples_expected = dosbox.copy_examples(args.source, os.path.join(c, "EX"))
+    fixture = make_fixture(d)
+    all_cases = cases(fixture, examples_expected)
+    batch = []
+    for index, case in enumerate(all_cases):
+        if case.keys is not None:
+            with open(os.path.join(c, "OUT", f"{index}.KEY"), "w") as key_file:
+                key_file.write(case.keys)
+        batch += batch_for(index, case)
+    batch += ["C:\\RUNTIME.COM > C:\\OUT\\RUNTIME.TXT"]
+    dosbox.run_dosbox(args.dosbox, {"C": c, "D": d}, batch, args.work)
+
+    passed, failures = 0, []
+    out = os.path.join(c, "OUT")
+    for index, case in enumerate(all_cases):
+        ok = True
+        if case.expected is not None:
+            got = dosbox.read_output(os.path.join(out, f"{index}.TXT"))
+            ok = compare(case.name, got, text_of(case.expected), failures)
+        if case.errors is not None:
+            got = dosbox.read_output(os.path.join(out, f"{index}.ERR"))
+            ok = compare(case.name + ", standard error", got, text_of(case.errors), failures) and ok
+        code = (dosbox.read_output(os.path.join(out, f"{index}.RC")) or "").strip()[len("exit "):]
+        if code != str(case.status):
+            failures.append(f"FAILED {case.name}: exit code {code or 'none'}, expected {case.status}")
+            ok = False
+        passed += ok
+    runtime = dosbox.read_output(os.path.join(out, "RUNTIME.TXT")) or ""
+    if runtime.endswith(" 0 failed\r\n") and "FAILED" not in runtime:
+        passed += 1
+    else:
+        failures.append("FAILED the runtime's checks under DOS\n" + runtime)
+    for failure in failures:
+        print(failure)
+    print(f"{passed} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
