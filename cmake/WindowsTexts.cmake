@@ -1,6 +1,9 @@
-# Writes the licence and the manual page as Windows text files: plain text,
-# lines ended with CR LF.
-#   cmake -DGROFF=groff -DMANUAL=tomescan.1 -DLICENSE=LICENSE -DOUT=dir -P WindowsTexts.cmake
+# Writes the texts of the Windows zip as Windows text files, lines ended with
+# CR LF: the README for Windows users, the licence, and the manual page as
+# plain text after a section on what differs on Windows.
+#   cmake -DGROFF=groff -DMANUAL=tomescan.1 -DLICENSE=LICENSE -DREADME=README.txt
+#         -DWINDOWS_SECTION=manual-windows.txt -DPROJECT_VERSION=1.2.3 -DOUT=dir
+#         -P WindowsTexts.cmake
 
 function(write_windows_text path text)
   string(REPLACE "\r\n" "\n" text "${text}")
@@ -10,6 +13,10 @@ endfunction()
 
 file(READ ${LICENSE} licence)
 write_windows_text(${OUT}/LICENSE.txt "${licence}")
+
+file(READ ${README} readme)
+string(CONFIGURE "${readme}" readme @ONLY)
+write_windows_text(${OUT}/README.txt "${readme}")
 
 # ASCII, with no escape sequences and no overstriking for bold or underline.
 execute_process(COMMAND ${GROFF} -man -Tascii -P-c -P-b -P-u ${MANUAL}
@@ -21,4 +28,5 @@ endif()
 # character struck stands.
 string(ASCII 8 backspace)
 string(REGEX REPLACE ".${backspace}" "" manual "${manual}")
-write_windows_text(${OUT}/tomescan.txt "${manual}")
+file(READ ${WINDOWS_SECTION} windows_section)
+write_windows_text(${OUT}/tomescan.txt "${windows_section}${manual}")

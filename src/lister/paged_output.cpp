@@ -10,11 +10,13 @@ std::int16_t line_count = 0;
 
 namespace {
 
-// With /P, a full page waits for a key before the next line is written. A
-// count past the page is a full page too: on a terminal of 2 rows the two
-// banner lines pass the page of one line before /P takes effect.
+// With /P, a full page on the console waits for a key before the next line
+// is written; a listing into a file or a pipe has nobody to wait for and
+// runs to its end. A count past the page is a full page too: on a terminal
+// of 2 rows the two banner lines pass the page of one line before /P takes
+// effect.
 void pause_if_page_full() {
-  if (!options.pause || line_count < page_length) {
+  if (!options.pause || line_count < page_length || !platform::output_is_console()) {
     return;
   }
   // The page's lines go out before the terminal is set to read the key, so

@@ -14,23 +14,34 @@ namespace {
 
 // How the bytes of a text reach standard output; decided on first use.
 enum class OutputMode { undecided, unchanged, glyphs, masked };
+enum class Decision { undecided, no, yes };
 
 constexpr std::size_t output_capacity = std::size_t{64} * 1024;
 char output_buffer[output_capacity];
 std::size_t output_used = 0;
 OutputMode output_mode = OutputMode::undecided;
+Decision output_on_terminal = Decision::undecided;
 // The first failure writing standard output; all later output is dropped.
 int output_error = 0;
 
 constexpr std::int16_t default_last_row = 24;
 
+bool on_terminal() {
+  if (output_on_terminal == Decision::undecided) {
+    output_on_terminal = host::output_is_terminal() ? Decision::yes : Decision::no;
+  }
+  return output_on_terminal == Decision::yes;
+}
+
+// Where text is UTF-8, a file gets what the screen shows, so that tools that
+// read text read it; elsewhere only a terminal needs its controls kept out.
 OutputMode current_mode() {
   if (output_mode == OutputMode::undecided) {
     host::prepare_output();
-    if (!host::output_is_terminal()) {
-      output_mode = OutputMode::unchanged;
+    if (host::text_is_utf8()) {
+      output_mode = OutputMode::glyphs;
     } else {
-      output_mode = host::terminal_is_utf8() ? OutputMode::glyphs : OutputMode::masked;
+      output_mode = on_terminal() ? OutputMode::masked : OutputMode::unchanged;
     }
   }
   return output_mode;
@@ -113,6 +124,10 @@ void write_line_end() {
 
 void flush_output() {
   flush_buffer();
+}
+
+bool output_is_console() {
+  return on_terminal();
 }
 
 int read_key() {

@@ -64,7 +64,7 @@ std::uint16_t lookup_by_host(HostPath& directory, std::string_view name, EntryIn
   HostPath named;
   copy_path(named, directory);
   if (!append_component(named, name)) return dos_file_not_found;
-  const std::uint16_t code = host::path_info(named.text, info);
+  const std::uint16_t code = host::path_info_by_host_rule(named.text, info);
   if (code != dos_ok) return dos_file_not_found;
   copy_path(directory, named);
   return dos_ok;
@@ -88,8 +88,7 @@ std::uint16_t lookup_component(HostPath& directory, std::string_view name, Entry
   std::uint32_t id = 0;
   bool found = find_present(index_in(ref), name, id, info);
   if (!found && read_again_after_miss(ref)) found = find_present(index_in(ref), name, id, info);
-  if (!found && host::finds_names_without_case) return lookup_by_host(directory, name, info);
-  if (!found) return dos_file_not_found;
+  if (!found) return lookup_by_host(directory, name, info);
   if (dos_name != nullptr) {
     const std::string_view dos = entry_dos_name(index_in(ref), id);
     dos_name->text[dos.copy(dos_name->text, sizeof dos_name->text - 1)] = '\0';

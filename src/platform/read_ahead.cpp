@@ -24,7 +24,7 @@ constexpr std::uint64_t refill_batch = 32;
 // With this many entries ahead the pool pays on any storage; with fewer it
 // starts only once a host call of the search has been this slow.
 constexpr std::uint32_t pays_from = 64;
-constexpr std::chrono::nanoseconds slow_call{200'000};
+constexpr std::int64_t slow_call_ns = 200'000;
 // The workers spend their time waiting for the storage's answers, not on a
 // processor: their number is what keeps a file server's round trips
 // overlapped, whatever the count of cores (a 2-core machine with 4 workers
@@ -125,12 +125,11 @@ void fetch(Item& item) {
   item.opened = host::close_file(file) && item.file.got >= 0;
 }
 
+// Timed on the host's clock, which a test host runs as its test says.
 void timed_fetch(Item& item) {
-  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t start = host::steady_ns();
   fetch(item);
-  const std::int64_t took =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-          .count();
+  const std::int64_t took = host::steady_ns() - start;
   const std::int64_t mean = fetch_ns.load(std::memory_order_relaxed);
   fetch_ns.store(mean == 0 ? took : (7 * mean + took) / 8, std::memory_order_relaxed);
 }
@@ -428,9 +427,9 @@ bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
     return item_of(number).has_info;
   }
   if (!ours || session.fetching) return host::entry_info(directory, name, out);
-  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t start = host::steady_ns();
   const bool present = host::entry_info(directory, name, out);
-  if (session.candidates >= 2 && std::chrono::steady_clock::now() - start >= slow_call) {
+  if (session.candidates >= 2 && host::steady_ns() - start >= slow_call_ns) {
     start_fetching();
   }
   return present;

@@ -6,10 +6,11 @@
 //                                a program that reads the keyboard
 //   DOSTEST SCREEN               writes the text screen's rows, trailing
 //                                blanks cut, then "keys left: N"
-//   DOSTEST RUN [/E FILE] [/X] PROGRAM [ARGUMENTS]
+//   DOSTEST RUN [/E FILE] [/X] [/M PARAGRAPHS] PROGRAM [ARGUMENTS]
 //                                runs the program with standard error going
-//                                to FILE (/E) or standard output closed (/X),
-//                                and ends with its exit code
+//                                to FILE (/E), standard output closed (/X)
+//                                or only PARAGRAPHS (hex) of memory left for
+//                                it (/M), and ends with its exit code
 
 #include <cstdint>
 #include <cstdio>
@@ -46,11 +47,16 @@ int hex_digit(char c) {
   return -1;
 }
 
+std::uint16_t hex_value(const char* text) {
+  std::uint16_t value = 0;
+  for (const char* p = text; *p != '\0'; ++p)
+    value = static_cast<std::uint16_t>(value << 4 | hex_digit(*p));
+  return value;
+}
+
 int put_keys(std::span<const char* const> keys) {
   for (const char* key : keys) {
-    std::uint16_t code = 0;
-    for (const char* p = key; *p != '\0'; ++p)
-      code = static_cast<std::uint16_t>(code << 4 | hex_digit(*p));
+    const std::uint16_t code = hex_value(key);
     // Int 16h, 05h: store the keystroke in the keyboard buffer (AL set when full).
     std::uint16_t ax = 0x0500;
     asm volatile("int $0x16" : "+a"(ax) : "c"(code) : "memory", "cc");
@@ -148,7 +154,17 @@ bool exec(const char* program) {
   return !carry;
 }
 
+// Takes all free memory but the paragraphs given (48h), for the program run next.
+bool leave_memory(std::uint16_t paragraphs) {
+  Registers largest{0x4800, 0xFFFF, 0, 0};
+  dos(largest);
+  if (largest.bx <= paragraphs) return false;
+  Registers take{0x4800, static_cast<std::uint16_t>(largest.bx - paragraphs), 0, 0};
+  return !dos(take);
+}
+
 int run(std::span<const char* const> arguments) {
+  std::uint16_t memory_left = 0;
   std::size_t at = 0;
   while (at < arguments.size() && arguments[at][0] == '/') {
     const std::string_view option = arguments[at];
@@ -156,6 +172,9 @@ int run(std::span<const char* const> arguments) {
       Registers close{0x3E00, 1, 0, 0};
       dos(close);
       ++at;
+    } else if (option == "/M" && at + 1 < arguments.size()) {
+      memory_left = hex_value(arguments[at + 1]);
+      at += 2;
     } else if (option == "/E" && at + 1 < arguments.size()) {
       Registers create{0x3C00, 0, 0, offset_of(arguments[at + 1])};
       if (dos(create)) return 3;
@@ -185,6 +204,7 @@ int run(std::span<const char* const> arguments) {
   Registers shrink{0x4A00, 0x1000, 0, 0};
   asm volatile("movw %0, %%es" : : "r"(segment));
   if (dos(shrink)) return 3;
+  if (memory_left != 0 && !leave_memory(memory_left)) return 3;
   block = {0, offset_of(tail), segment, 0x5C, segment, 0x6C, segment};
   if (!exec(program)) return 3;
   Registers code{0x4D00, 0, 0, 0};

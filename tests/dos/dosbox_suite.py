@@ -74,6 +74,7 @@ class Case:
     console_keys: str = None
     errors: list = None
     closed: bool = False
+    memory: str = None  # paragraphs (hex) of memory left for the run
 
 
 def paged(lines):
@@ -124,6 +125,10 @@ def cases(f, examples_expected):
         Case("wildcard specs", "D:\\GUIDES", "?.NG;*.EH d:\\guides\\s*.*",
              BANNER + spec_block("?.NG;*.EH", [a, b, c], 3, 3 * size) +
              spec_block("d:\\guides\\s*.*", [f.line("GUIDES\\SHORT.NG", READ_ERROR)], 0, 0)),
+        # The start-up splits the command tail: quotes keep a blank in one argument.
+        Case("a quoted argument is one spec text", "D:\\GUIDES", '"A.NG B.NG" C.EH',
+             BANNER + spec_block("A.NG B.NG", [a, b], 2, 2 * size) +
+             spec_block("C.EH", [c], 1, size)),
         Case("ten spec arguments at most, the eleventh noted", "D:\\GUIDES", "A.NG " * 10 + "B.NG",
              BANNER + spec_block("A.NG", [a], 1, size) * 10,
              errors=["tomescan: 1 spec argument past the tenth was not listed; a quoted pattern "
@@ -134,14 +139,19 @@ def cases(f, examples_expected):
         Case("a directory that is not there", "C:\\", "D:\\NOWHERE",
              BANNER + nothing_found("D:\\NOWHERE")),
         Case("a directory of 500 guides", "C:\\", "D:\\MANY", many),
-        Case("pauses with keys from a file, then at its end", "C:\\", "/P D:\\MANY", paged(many),
-             keys="ab"),
+        # Into a file nobody sees a prompt: /P pauses on the console only.
+        Case("no pause into a file, keys from a file", "C:\\", "/P D:\\MANY", many, keys="ab"),
         # An arrow comes as a zero and its scan code: one key, both bytes
         # read, so the second pause takes the "a" and no key is left.
         Case("pauses on the console, an arrow one key", "C:\\", "/P D:\\PAGE",
              page[-24:] + ["", "keys left: 0"], console_keys="4800 1E61"),
         Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
              errors=["tomescan: error writing standard output: invalid handle"], closed=True),
+        # 32 KiB hold the program, its data and a stack; 20 KiB only its file.
+        Case("a run in less than 64 KiB", "D:\\GUIDES", "A.NG",
+             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="800"),
+        Case("too little memory", "C:\\", "/?", [], status=1,
+             errors=["tomescan: not enough memory"], memory="500"),
     ]
 
 
@@ -154,7 +164,8 @@ def batch_for(index, case):
     out = f"C:\\OUT\\{index}"
     run = "C:\\TOMESCAN.COM"
     if case.errors is not None:
-        run = f"C:\\DOSTEST.COM RUN {'/X ' if case.closed else ''}/E {out}.ERR {run}"
+        memory = f"/M {case.memory} " if case.memory else ""
+        run = f"C:\\DOSTEST.COM RUN {'/X ' if case.closed else ''}{memory}/E {out}.ERR {run}"
     if case.arguments:
         run += " " + case.arguments
     if case.keys is not None:

@@ -1,17 +1,23 @@
 // Output and keyboard that fight back: titles full of terminal controls, a
 // closed or full standard output, standard input closed, at its end or
-// non-blocking during /P, a pipe closed downstream of a pause, signals that
-// end or stop the program during a pause, and terminals of 1, 2 and 200 rows.
+// non-blocking during /P, a pipe closed downstream of a paged listing,
+// signals that end or stop the program during a pause, and terminals of 1, 2
+// and 200 rows.
 // After each, the terminal's settings are those it started with. Every run
 // has a time limit, so a hang fails instead of stalling.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -115,19 +121,43 @@ TEST(HostileOutput, ControlBytesReachATerminalAsGlyphsOnly) {
   }
 }
 
-TEST(HostileOutput, ControlBytesGoUnchangedIntoAPipe) {
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(HostileOutput, APipeOrAFileGetsTheScreensTextInAUtf8LocaleAndThePCsBytesElsewhere) {
   TempDir dir;
   make_hostile_guide(dir);
-  const RunResult result =
-      test_support::run_tomescan({"/C"}, {.cwd = dir.path(), .timeout_ms = time_limit_ms});
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(
-      result.out,
-      banner + e2e::spec_block("*.NG;*.EH",
-                               e2e::file_line("EVIL.NG", 442, hostile_title) + hostile_credits[0] +
-                                   "\n" + hostile_credits[1] + "\n" + hostile_credits[2] + "\n\n",
-                               "442", 1));
+  const std::string as_bytes = e2e::file_line("EVIL.NG", 442, hostile_title) + hostile_credits[0] +
+                               "\n" + hostile_credits[1] + "\n" + hostile_credits[2] + "\n\n";
+  const std::string as_glyphs = e2e::file_line("EVIL.NG", 442, title_glyphs) + credit_glyphs[0] +
+                                "\n" + credit_glyphs[1] + "\n" + credit_glyphs[2] + "\n\n";
+  struct Case {
+    const char* locale;
+    bool to_file;
+    const std::string& lines;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", false, as_glyphs},
+      {"C.UTF-8", true, as_glyphs},
+      {"C", false, as_bytes},
+      {"POSIX", true, as_bytes},
+  };
+  const TempDir out_dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.to_file ? " into a file" : " into a pipe"));
+    test_support::RunOptions options{
+        .cwd = dir.path(),
+        .env = {std::string("LANG=") + c.locale, std::string("LC_ALL=") + c.locale},
+        .timeout_ms = time_limit_ms};
+    if (c.to_file) options.stdout_path = out_dir / "list.txt";
+    const RunResult result = test_support::run_tomescan({"/C"}, options);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0);
+    const std::string out = c.to_file ? read_file(options.stdout_path) : result.out;
+    EXPECT_EQ(out, banner + e2e::spec_block("*.NG;*.EH", c.lines, "442", 1));
+  }
 }
 
 void make_guides(const TempDir& dir, int count) {
@@ -200,36 +230,31 @@ std::string paged(const std::vector<std::string>& lines, std::size_t page,
 
 TEST(HostileOutput, PausesEndAtOnceWhenStandardInputIsClosedOrAtItsEnd) {
   // 2 banner lines, separator, heading, 95 files, totals: 100 lines, so pages
-  // of 24 lines without a terminal pause four times.
+  // of 24 lines on a terminal of 25 rows pause four times.
   TempDir dir;
   make_guides(dir, 95);
-  const std::vector<std::string> in_session{"/usr/bin/setsid", "--wait", TOMESCAN_BINARY};
-  const RunResult plain = test_support::run_program(in_session, {.cwd = dir.path()});
-  const std::vector<std::string> lines = e2e::lines_of(plain.out);
+  const std::vector<std::string> lines = plain_listing(dir);
   ASSERT_EQ(lines.size(), 100u);
-  struct Case {
-    const char* how;
-    bool close_stdin;
-  };
-  for (const Case c : {Case{"closed", true}, Case{"at its end", false}}) {
-    SCOPED_TRACE(c.how);
-    std::vector<std::string> argv = in_session;
-    argv.emplace_back("/P");
-    const RunResult result = test_support::run_program(
-        argv, {.cwd = dir.path(), .close_stdin = c.close_stdin, .timeout_ms = time_limit_ms});
+  for (const char* redirect : {"<&-", "</dev/null"}) {
+    SCOPED_TRACE(redirect);
+    PtySession session(
+        {"/bin/sh", "-c", std::string("exec \"$0\" /P ") + redirect, TOMESCAN_BINARY},
+        {.cwd = dir.path(), .timeout_ms = time_limit_ms});
+    const RunResult result = session.finish(time_limit_ms);
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, paged(lines, 24));
+    EXPECT_EQ(without_carriage_returns(result.out), paged(lines, 24));
   }
 }
 
 // Waits until the program has put the terminal in the mode of its pause
-// (line editing, echo and signal keys off), so that keys typed now meet it.
+// (line editing and echo off, the signal keys on), so that keys typed now
+// meet it.
 bool wait_for_pause_mode(const PtySession& session) {
   for (int tries = 0; tries < 1000; ++tries) {
     termios settings{};
     if (tcgetattr(session.master(), &settings) == 0 &&
-        (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0) {
+        (settings.c_lflag & (ICANON | ECHO | ISIG)) == ISIG) {
       return true;
     }
     usleep(10000);
@@ -304,7 +329,7 @@ bool wait_for_pause_mode_or(PtySession& session, const std::string& text) {
   for (int tries = 0; tries < 1000; ++tries) {
     termios settings{};
     if (tcgetattr(session.master(), &settings) == 0 &&
-        (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0) {
+        (settings.c_lflag & (ICANON | ECHO | ISIG)) == ISIG) {
       return true;
     }
     if (session.wait_for(text, 10)) return false;
@@ -312,20 +337,19 @@ bool wait_for_pause_mode_or(PtySession& session, const std::string& text) {
   return false;
 }
 
-TEST(HostileOutput, PipeClosedDownstreamOfAPauseGivesTheTerminalBack) {
+TEST(HostileOutput, PipeClosedDownstreamOfAPagedListingLeavesTheTerminalAlone) {
   // "tomescan /P | head -3" from a shell that leaves the terminal as the
-  // program left it. 60 lines: pauses before lines 25 and 49. The reader says
-  // when it has closed the pipe; by then the program has met the closed pipe
-  // at its first pause or waits there for a key, and meets it at the second.
+  // program left it: into a pipe /P never pauses, so the program meets the
+  // closed pipe without touching the terminal. 4,000 guides: more than the
+  // pipe and the program's buffer hold, so the writes meet the closed pipe.
   TempDir dir;
-  make_guides(dir, 55);
+  make_guides(dir, 4000);
   const termios fresh = fresh_terminal_settings();
   const std::string script =
       "{ \"$0\" /P; echo \"status=$?\" >&2; } | { head -n 3; exec <&-; echo reader-gone; }";
   PtySession session({"/bin/sh", "-c", script, TOMESCAN_BINARY},
                      {.cwd = dir.path(), .timeout_ms = time_limit_ms});
-  ASSERT_TRUE(session.wait_for("reader-gone", time_limit_ms));
-  if (wait_for_pause_mode_or(session, "status=")) session.type("k");
+  EXPECT_FALSE(wait_for_pause_mode_or(session, "status="));
   const RunResult result = session.finish(time_limit_ms);
   ASSERT_FALSE(result.timed_out);
   // Ended by SIGPIPE, as any filter is.
@@ -353,15 +377,31 @@ TEST_F(HostilePause, StoppedAndContinued) {
   // when it stopped, and brings it back with fg once a line is typed.
   const std::string script =
       "set -m; \"$0\" /P; echo \"stopped=$?\"; read line; fg >/dev/null; echo \"status=$?\"";
-  for (const int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  struct Case {
+    const char* how;
+    int signal_number;
+    bool typed;  // Ctrl-Z typed at the pause, else the signal sent to the job
+  };
+  const Case cases[] = {
+      {"Ctrl-Z typed", SIGTSTP, true},
+      {"SIGTSTP sent", SIGTSTP, false},
+      {"SIGTTIN sent", SIGTTIN, false},
+      {"SIGTTOU sent", SIGTTOU, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const int signal_number = c.signal_number;
     PtySession session({"/bin/sh", "-c", script, TOMESCAN_BINARY},
                        {.cwd = dir.path(), .rows = 5, .timeout_ms = time_limit_ms});
     ASSERT_TRUE(session.wait_for(lines[3] + "\r\n" + prompt));
     ASSERT_TRUE(wait_for_pause_mode(session));
     const pid_t job = tcgetpgrp(session.master());
     ASSERT_GT(job, 0);
-    ASSERT_EQ(kill(-job, signal_number), 0);
+    if (c.typed) {
+      session.type("\x1A");
+    } else {
+      ASSERT_EQ(kill(-job, signal_number), 0);
+    }
     ASSERT_TRUE(session.wait_for("stopped=" + std::to_string(128 + signal_number)));
     // Stopped, the terminal is the user's.
     expect_terminal_given_back(session, fresh);
@@ -384,6 +424,93 @@ TEST_F(HostilePause, StoppedAndContinued) {
                        "stopped=" + std::to_string(128 + signal_number) + "\n\n\n" +
                        paged(after_it, 4) + "status=0\n");
     expect_terminal_given_back(session, fresh);
+  }
+}
+
+TEST_F(HostilePause, CtrlCAndCtrlBackslashEndTheRunByTheirSignals) {
+  // Ctrl-\ would write a core file.
+  const rlimit no_core{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  struct Case {
+    const char* key;
+    int signal_number;
+  };
+  for (const Case c : {Case{"\x03", SIGINT}, Case{"\x1C", SIGQUIT}}) {
+    SCOPED_TRACE(strsignal(c.signal_number));
+    PtySession session({TOMESCAN_BINARY, "/P"},
+                       {.cwd = dir.path(), .rows = 5, .timeout_ms = time_limit_ms});
+    ASSERT_TRUE(session.wait_for(lines[3] + "\r\n" + prompt));
+    ASSERT_TRUE(wait_for_pause_mode(session));
+    session.type(c.key);
+    const RunResult result = session.finish(time_limit_ms);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, c.signal_number);
+    EXPECT_EQ(result.out.find(lines[4]), std::string::npos) << "the listing went on";
+    expect_terminal_given_back(session, fresh);
+  }
+}
+
+// What the terminal still holds for whoever reads it next, as the shell
+// would read it: a line end typed now comes back after it.
+std::string left_in_input(PtySession& session, int slave) {
+  session.type("\n");
+  std::string left;
+  pollfd ready{slave, POLLIN, 0};
+  while (left.find('\n') == std::string::npos && poll(&ready, 1, 5000) > 0) {
+    char buffer[64];
+    const ssize_t got = read(slave, buffer, sizeof buffer);
+    if (got <= 0) break;
+    left.append(buffer, static_cast<std::size_t>(got));
+  }
+  return left;
+}
+
+TEST_F(HostilePause, OneKeystrokeOfSeveralBytesEndsOnePause) {
+  struct Case {
+    const char* name;
+    std::string key;
+    std::string rest;  // sent a moment later, as over a slow link
+  };
+  const Case cases[] = {
+      {"an arrow", "\x1B[A", ""},
+      {"Page Down", "\x1B[6~", ""},
+      {"Shift-F5", "\x1B[15;2~", ""},
+      {"F1 in keypad mode", "\x1BOP", ""},
+      {"F1 on the Linux console", "\x1B[[A", ""},
+      {"Alt-x", "\x1Bx", ""},
+      {"Alt with an arrow", "\x1B\x1B[D", ""},
+      {"Escape alone", "\x1B", ""},
+      {"a UTF-8 character of two bytes", "\xC3\xA9", ""},
+      {"a UTF-8 character of four bytes", "\xF0\x9F\x98\x80", ""},
+      {"an arrow split on the way", "\x1B", "[B"},
+      {"a character split on the way", "\xE2\x82", "\xAC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session({TOMESCAN_BINARY, "/P"},
+                       {.cwd = dir.path(), .rows = 5, .timeout_ms = time_limit_ms});
+    // Held open here, so that what the run leaves in the input can be read.
+    const int slave = open(ptsname(session.master()), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    for (const std::size_t end : {4u, 8u}) {
+      SCOPED_TRACE("pause before line " + std::to_string(end + 1));
+      ASSERT_TRUE(session.wait_for(lines[end - 1] + "\r\n" + prompt));
+      ASSERT_TRUE(wait_for_pause_mode(session));
+      // Nothing of the key before ends this pause.
+      EXPECT_FALSE(session.wait_for(lines[end], 300));
+      session.type(c.key);
+      if (!c.rest.empty()) {
+        usleep(20000);
+        session.type(c.rest);
+      }
+    }
+    const RunResult result = session.finish(time_limit_ms);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(without_carriage_returns(result.out), paged(lines, 4));
+    expect_terminal_given_back(session, fresh);
+    EXPECT_EQ(left_in_input(session, slave), "\n");
+    close(slave);
   }
 }
 

@@ -1,9 +1,11 @@
-// Paging with /P: the prompt before line page_length + 1, keys from a pipe
-// and from a terminal.
+// Paging with /P: the prompt before line page_length + 1 on a terminal, keys
+// from it, and no pause into a file or a pipe.
 
 #include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,53 +40,6 @@ std::string join(const std::vector<std::string>& lines, std::size_t from, std::s
   return text;
 }
 
-// The program on pipes, in a session of its own: with no terminal to ask, a
-// page is 24 lines.
-RunResult run_without_terminal(const TempDir& dir, const std::vector<std::string>& args,
-                               const std::string& keys) {
-  std::vector<std::string> argv{"/usr/bin/setsid", "--wait", TOMESCAN_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return test_support::run_program(argv, {.cwd = dir.path(), .stdin_data = keys});
-}
-
-TEST(Paging, PromptBeforeTheLineAfterAFullPage) {
-  struct Case {
-    int lines;
-    std::vector<std::string> args;
-    std::string keys;
-    bool prompted;
-  };
-  const Case cases[] = {
-      {30, {"/P"}, "k", true},    {30, {"*.NG", "/p"}, "k", true},
-      {30, {"/P"}, "", true},  // at the end of input the pause ends at once
-      {24, {"/P"}, "k", false},   {25, {"/P"}, "k", true},
-      {30, {"*.NG"}, "k", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.lines) + " lines, " + std::to_string(c.args.size()) +
-                 " arguments, keys [" + c.keys + "]");
-    TempDir dir;
-    make_listing_of(dir, c.lines);
-    std::vector<std::string> specs;
-    for (const std::string& arg : c.args) {
-      if (arg[0] != '/') {
-        specs.push_back(arg);
-      }
-    }
-    const RunResult plain = run_without_terminal(dir, specs, "");
-    const std::vector<std::string> lines = e2e::lines_of(plain.out);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lines));
-    const RunResult paged = run_without_terminal(dir, c.args, c.keys);
-    const std::string expected =
-        c.prompted ? join(lines, 0, 24) + prompt + "\n" + join(lines, 24, lines.size()) : plain.out;
-    EXPECT_EQ(paged.out, expected);
-    if (!c.prompted) {
-      EXPECT_EQ(paged.out.find(prompt), std::string::npos);
-    }
-    EXPECT_EQ(paged.exit_status, 0);
-  }
-}
-
 std::string without_carriage_returns(std::string text) {
   std::string out;
   for (const char c : text) {
@@ -93,6 +48,82 @@ std::string without_carriage_returns(std::string text) {
     }
   }
   return out;
+}
+
+// Waits until the program pauses with the terminal set for the key.
+bool wait_for_pause_mode(const test_support::PtySession& session) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    termios settings{};
+    if (tcgetattr(session.master(), &settings) == 0 && (settings.c_lflag & ICANON) == 0) {
+      return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST(Paging, PromptBeforeTheLineAfterAFullPage) {
+  // A terminal of 25 rows: pages of 24 lines.
+  struct Case {
+    int lines;
+    std::vector<std::string> args;
+    bool prompted;
+  };
+  const Case cases[] = {
+      {30, {"/P"}, true}, {30, {"*.NG", "/p"}, true}, {24, {"/P"}, false},
+      {25, {"/P"}, true}, {30, {"*.NG"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, " + std::to_string(c.args.size()) +
+                 " arguments");
+    TempDir dir;
+    make_listing_of(dir, c.lines);
+    std::vector<std::string> specs;
+    for (const std::string& arg : c.args) {
+      if (arg[0] != '/') specs.push_back(arg);
+    }
+    const RunResult plain = test_support::run_tomescan(specs, {.cwd = dir.path()});
+    const std::vector<std::string> lines = e2e::lines_of(plain.out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lines));
+    std::vector<std::string> argv{TOMESCAN_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test_support::PtySession session(argv, {.cwd = dir.path()});
+    if (c.prompted) {
+      ASSERT_TRUE(session.wait_for(prompt));
+      ASSERT_TRUE(wait_for_pause_mode(session));
+      session.type("k");
+    }
+    const RunResult paged = session.finish();
+    ASSERT_FALSE(paged.timed_out);
+    const std::string expected =
+        c.prompted ? join(lines, 0, 24) + prompt + "\n" + join(lines, 24, lines.size()) : plain.out;
+    EXPECT_EQ(without_carriage_returns(paged.out), expected);
+    EXPECT_EQ(paged.exit_status, 0);
+  }
+}
+
+TEST(Paging, NoPauseIntoAFileOrAPipe) {
+  // Typed at a terminal: 60 lines would pause twice on it, but the listing
+  // goes elsewhere; no key is typed.
+  TempDir dir;
+  make_listing_of(dir, 60);
+  const std::string plain = test_support::run_tomescan({}, {.cwd = dir.path()}).out;
+  for (const char* redirect : {"> list.txt", "| cat > list.txt"}) {
+    SCOPED_TRACE(redirect);
+    test_support::PtySession session(
+        {"/bin/sh", "-c", std::string("\"$0\" /P ") + redirect, TOMESCAN_BINARY},
+        {.cwd = dir.path(), .env = {"LANG=C", "LC_ALL=C"}});
+    const RunResult result = session.finish();
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, "");
+    std::ifstream in(dir / "list.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              plain);
+    termios after{};
+    ASSERT_EQ(tcgetattr(session.master(), &after), 0);
+    EXPECT_NE(after.c_lflag & ICANON, 0u);
+  }
 }
 
 TEST(Paging, UsageTextPagesToo) {

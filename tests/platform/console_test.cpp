@@ -316,16 +316,16 @@ TEST(ConsoleOutput, EndsQuietlyWhenThePipeIsClosedDownstream) {
 
 // --- read_key on a terminal ---
 
-TEST(ReadKey, OneKeyEndsTheWaitWithoutEchoOrSignals) {
+TEST(ReadKey, OneKeyEndsTheWaitWithoutEchoTheSignalKeysKept) {
   struct Case {
     const char* name;
     const char* key;
     const char* expected;
   };
   const Case cases[] = {
-      {"a letter", "Q", ">key=81\r\nsame=yes\r\n"},   {"Ctrl-C", "\x03", ">key=3\r\nsame=yes\r\n"},
-      {"Ctrl-\\", "\x1C", ">key=28\r\nsame=yes\r\n"}, {"Ctrl-Z", "\x1A", ">key=26\r\nsame=yes\r\n"},
-      {"Ctrl-S", "\x13", ">key=19\r\nsame=yes\r\n"},  {"Escape", "\x1B", ">key=27\r\nsame=yes\r\n"},
+      {"a letter", "Q", ">key=81\r\nsame=yes\r\n"},
+      {"Ctrl-S", "\x13", ">key=19\r\nsame=yes\r\n"},
+      {"Escape alone", "\x1B", ">key=27\r\nsame=yes\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,7 +334,7 @@ TEST(ReadKey, OneKeyEndsTheWaitWithoutEchoOrSignals) {
     ASSERT_TRUE(wait_for_key_wait(session.master()));
     termios during{};
     ASSERT_EQ(tcgetattr(session.master(), &during), 0);
-    EXPECT_EQ(during.c_lflag & (ECHO | ISIG), 0u);
+    EXPECT_EQ(during.c_lflag & (ECHO | ISIG), tcflag_t{ISIG});
     session.type(c.key);
     const RunResult result = session.finish();
     EXPECT_EQ(result.exit_status, 0);
@@ -342,13 +342,27 @@ TEST(ReadKey, OneKeyEndsTheWaitWithoutEchoOrSignals) {
   }
 }
 
-TEST(ReadKey, TwoBytesOfOneKeyEndTwoWaits) {
-  PtySession session(probe({"key", "key", "same"}));
-  ASSERT_TRUE(wait_for_key_wait(session.master()));
-  session.type("\x1B[");
-  const RunResult result = session.finish();
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, "key=27\r\nkey=91\r\nsame=yes\r\n");
+TEST(ReadKey, AKeystrokeTakesItsOwnBytesAndNoMore) {
+  // Typed at once: one key of several bytes, then a letter for the next wait.
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"two letters", "ab", "key=97\r\nkey=98\r\n"},
+      {"an arrow, then a letter", "\x1B[Ax", "key=27\r\nkey=120\r\n"},
+      {"a UTF-8 character, then a letter", "\xC3\xA9z", "key=195\r\nkey=122\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session(probe({"key", "key"}));
+    ASSERT_TRUE(wait_for_key_wait(session.master()));
+    session.type(c.keys);
+    const RunResult result = session.finish();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, c.expected);
+  }
 }
 
 TEST(ReadKey, GivesTheSettingsBackWhenASignalEndsTheWait) {

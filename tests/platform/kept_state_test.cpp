@@ -1,29 +1,28 @@
 // What the platform keeps between calls, and when it stops trusting it: each
 // test pins one decision of the index cache, the path resolution or the
-// search continuation, on real directories changed between two uses.
+// search continuation, on the fake host's directories changed between two
+// uses, with its clock moved past the recent-change window where the case
+// needs it.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fake_host.h"
 #include "platform/dos_services.h"
 #include "platform/files.h"
 #include "platform/index_cache.h"
 #include "support/dos_paths.h"
-#include "support/temp_dir.h"
+#include "support/fake_tree.h"
 
 namespace {
 
+using platform::fake::second_ns;
 using test_support::dos;
+using test_support::FakeTree;
 using test_support::start_generation;
-using test_support::TempDir;
-
-constexpr std::int64_t second_ns = 1'000'000'000;
 constexpr std::int64_t window_ns = 2 * second_ns;
 
 // The build of the index of the directory at the host path, as the cache
@@ -59,7 +58,7 @@ class KeptState : public ::testing::Test {
   }
   std::string in_dir(const std::string& path) const { return dos(dir.path()) + "\\" + path; }
 
-  TempDir dir;
+  FakeTree dir;
   platform::FindRecord record{};
 };
 
@@ -68,7 +67,7 @@ class KeptState : public ::testing::Test {
 // count as unchanged contents.
 class SettledDirectory : public KeptState {
  protected:
-  static void wait_until_settled() { usleep(static_cast<useconds_t>(window_ns / 1000 + 100'000)); }
+  static void wait_until_settled() { platform::fake::advance_clock(window_ns + second_ns); }
 };
 
 TEST(RecentChange, IsAFunctionOfTheStampTheReadTimeAndTheWindow) {
@@ -125,7 +124,7 @@ TEST_F(SettledDirectory, ADirectoryReplacedBetweenTwoSearchesIsReadAgain) {
   start_generation();
   ASSERT_EQ(find_names(in_dir("SUB\\*.NG")), std::vector<std::string>{"A.NG"});
   // Same name, new directory; the old one, still open, keeps its entry.
-  ASSERT_EQ(std::rename((dir / "sub").c_str(), (dir / "old").c_str()), 0);
+  ASSERT_TRUE(platform::fake::rename(dir / "sub", dir / "old"));
   dir.write_file("sub/b.ng", "x");
   EXPECT_EQ(find_names(in_dir("SUB\\*.NG")), std::vector<std::string>{"B.NG"});
 }
@@ -193,7 +192,7 @@ TEST_F(KeptState, AFindNextAfterItsIndexWasRebuiltGoesOnAfterTheLastNameFound) {
   EXPECT_STREQ(record.name, "C.NG");
   // A lookup that misses reads the directory again; the search neither
   // repeats nor skips what it had.
-  ASSERT_EQ(std::remove((dir / "a.ng").c_str()), 0);
+  ASSERT_TRUE(platform::fake::remove(dir / "a.ng"));
   dir.write_file("d.ng", "x");
   ASSERT_EQ(platform::file_size(in_dir("D.NG").c_str()), 1);
   EXPECT_EQ(rest_of_search(), (std::vector<std::string>{"D.NG", "E.NG", "G.NG"}));

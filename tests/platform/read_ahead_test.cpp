@@ -1,24 +1,31 @@
 // Read-ahead under a running search: the entry the search offers is served
 // from the one open a worker made of it, byte for byte what the host gives,
 // and only while it is the same entry of the same index build in the same
-// generation; everything else goes to the host.
+// generation; everything else goes to the host. Over the fake host, whose
+// calls take no time on its clock unless a test says so: the search always
+// waits for the worker, so what is served is certain, and the host's count
+// of opens shows who opened each file.
+
+#include "platform/read_ahead.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fake_host.h"
 #include "platform/dos_services.h"
 #include "platform/files.h"
 #include "support/dos_paths.h"
+#include "support/fake_tree.h"
 #include "support/guide_fixture.h"
-#include "support/temp_dir.h"
 
 namespace {
 
+namespace fake = platform::fake;
+using platform::read_ahead::fetched_size;
 using test_support::dos;
-using test_support::TempDir;
+using test_support::FakeTree;
 
 // Sizes around the header and around the bytes a worker reads of a file.
 const std::size_t sizes[] = {0, 1, 378, 379, 380, 511, 512, 513, 1000, 3000};
@@ -38,7 +45,7 @@ std::string name_of(int i) {
   return name;
 }
 
-void make_guides(const TempDir& dir, int count) {
+void make_guides(const FakeTree& dir, int count) {
   for (int i = 0; i < count; ++i) dir.write_file(name_of(i), content_of(i));
 }
 
@@ -70,37 +77,50 @@ class ReadAhead : public ::testing::Test {
   }
   std::string found_path() const { return dos(dir.path()) + "\\" + record.name; }
 
-  TempDir dir;
+  FakeTree dir;
   platform::FindRecord record{};
 };
 
+// On both shapes of host: where the enumeration gives the facts, nothing
+// asks for them again and the workers only open the files.
 TEST_F(ReadAhead, EachEntryOfferedIsServedAsTheHostWouldGiveIt) {
   make_guides(dir, many);
-  for (const bool on : {true, false}) {
-    SCOPED_TRACE(on ? "read-ahead on" : "read-ahead off");
-    platform::set_read_ahead(on);
-    int i = 0;
-    int served_count = 0;
-    for (auto code = platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0);
-         code == platform::dos_ok; code = platform::find_next(), ++i) {
-      SCOPED_TRACE(record.name);
-      ASSERT_EQ(record.name, name_of(i));
-      const std::string bytes = content_of(i);
-      const std::string path = found_path();
-      EXPECT_EQ(platform::file_size(path.c_str()), static_cast<std::int64_t>(bytes.size()));
-      const platform::FileHandle file = platform::open_file(path.c_str());
-      ASSERT_NE(file, platform::no_file);
-      // A worker the system took off its core may leave an entry to the host.
-      if (served(file)) ++served_count;
-      EXPECT_EQ(read_all(file, bytes.size()), bytes);
-      platform::close_file(file);
-      EXPECT_EQ(platform::read_file(file, record.search_data, 1), -1);
-    }
-    EXPECT_EQ(i, many);
-    if (on) {
-      EXPECT_GT(served_count, 0);
-    } else {
-      EXPECT_EQ(served_count, 0);
+  int pass = 0;
+  for (const bool facts_given : {false, true}) {
+    for (const bool on : {true, false}) {
+      SCOPED_TRACE(std::string(facts_given ? "facts given" : "facts asked") +
+                   (on ? ", read-ahead on" : ", read-ahead off"));
+      fake::set_shape({.enumeration_gives_facts = facts_given, .finds_names_without_case = false});
+      platform::set_read_ahead(on);
+      // A new entry: the directory is read again, in the shape of now.
+      dir.write_file("pass" + std::to_string(++pass), "");
+      std::vector<std::uint32_t> opens_before;
+      for (int i = 0; i < many; ++i) opens_before.push_back(fake::opens_of(dir / name_of(i)));
+      const std::uint32_t facts_before = fake::calls(fake::Call::entry_info);
+      int i = 0;
+      for (auto code = platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0);
+           code == platform::dos_ok; code = platform::find_next(), ++i) {
+        SCOPED_TRACE(record.name);
+        ASSERT_EQ(record.name, name_of(i));
+        const std::string bytes = content_of(i);
+        const std::string path = found_path();
+        EXPECT_EQ(platform::file_size(path.c_str()), static_cast<std::int64_t>(bytes.size()));
+        const platform::FileHandle file = platform::open_file(path.c_str());
+        ASSERT_NE(file, platform::no_file);
+        EXPECT_EQ(served(file), on);
+        EXPECT_EQ(read_all(file, bytes.size()), bytes);
+        platform::close_file(file);
+        EXPECT_EQ(platform::read_file(file, record.search_data, 1), -1);
+        // The worker's one open, and the host's own for a read past the bytes
+        // it fetched; or the size's and the open's own.
+        const std::uint32_t opens_served = bytes.size() >= fetched_size ? 2U : 1U;
+        EXPECT_EQ(fake::opens_of(dir / name_of(i)) - opens_before[static_cast<std::size_t>(i)],
+                  on ? opens_served : 2U);
+      }
+      EXPECT_EQ(i, many);
+      if (facts_given) {
+        EXPECT_EQ(fake::calls(fake::Call::entry_info), facts_before);
+      }
     }
   }
 }
@@ -115,6 +135,25 @@ TEST_F(ReadAhead, AFewEntriesOnAFastDiskGoToTheHost) {
     platform::close_file(file);
   }
   EXPECT_EQ(count, 10);
+  EXPECT_EQ(fake::calls(fake::Call::open_file), 10U);
+}
+
+// Once a call of the search takes long, the workers fetch from that entry on.
+TEST_F(ReadAhead, ASlowHostCallStartsTheWorkersMidSearch) {
+  const int count = 10;
+  const int slow = 3;
+  make_guides(dir, count);
+  fake::delay_calls(dir / name_of(slow), 1'000'000, 1);
+  int i = 0;
+  for (auto code = platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0);
+       code == platform::dos_ok; code = platform::find_next(), ++i) {
+    SCOPED_TRACE(record.name);
+    const platform::FileHandle file = platform::open_file(found_path().c_str());
+    EXPECT_EQ(served(file), i >= slow);
+    EXPECT_EQ(read_all(file, content_of(i).size()), content_of(i));
+    platform::close_file(file);
+  }
+  EXPECT_EQ(i, count);
 }
 
 TEST_F(ReadAhead, OnlyTheEntryOfferedLastInTheSameGenerationIsServed) {
@@ -137,8 +176,7 @@ TEST_F(ReadAhead, OnlyTheEntryOfferedLastInTheSameGenerationIsServed) {
     // A find first elsewhere starts a new generation even when it finds
     // nothing.
     if (c.new_generation) {
-      const TempDir elsewhere;
-      EXPECT_EQ(platform::find_first((dos(elsewhere.path()) + "\\NODIR\\*.NG").c_str(), 0),
+      EXPECT_EQ(platform::find_first((dos(dir / "elsewhere") + "\\NODIR\\*.NG").c_str(), 0),
                 platform::dos_path_not_found);
     }
     const platform::FileHandle file = platform::open_file(c.path.c_str());
@@ -153,7 +191,7 @@ TEST_F(ReadAhead, TheEntryOfferedIsHandedOverOnce) {
   ASSERT_EQ(platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0), platform::dos_ok);
   const platform::FileHandle first = platform::open_file(found_path().c_str());
   const platform::FileHandle second = platform::open_file(found_path().c_str());
-  EXPECT_NE(first, platform::no_file);
+  EXPECT_TRUE(served(first));
   EXPECT_FALSE(served(second));
   EXPECT_EQ(read_all(second, content_of(0).size()), content_of(0));
   platform::close_file(first);
@@ -207,22 +245,19 @@ TEST_F(ReadAhead, AReadPastTheBytesFetchedGoesOnOnlyInTheFileTheyCameFrom) {
       ASSERT_NE(file, platform::no_file);
       char buffer[379];
       EXPECT_EQ(platform::read_file(file, buffer, sizeof buffer), 379);
+      ASSERT_TRUE(served(file));
       if (c.renamed_over) {
         dir.write_file("NEW.TMP", c.bytes);
-        std::filesystem::rename(dir / "NEW.TMP", dir / c.name);
+        ASSERT_TRUE(fake::rename(dir / "NEW.TMP", dir / c.name));
       } else {
         dir.write_file(c.name, c.bytes);
       }
-      // A worker the system took off its core may leave the entry to the
-      // host, whose open file reads on.
-      if (served(file)) {
-        ++checked;
-        EXPECT_EQ(platform::read_file(file, buffer, sizeof buffer), -1);
-      }
+      EXPECT_EQ(platform::read_file(file, buffer, sizeof buffer), -1);
+      ++checked;
       platform::close_file(file);
     }
   }
-  EXPECT_GT(checked, 0);
+  EXPECT_EQ(checked, 2);
 }
 
 }  // namespace

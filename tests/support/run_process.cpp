@@ -101,7 +101,9 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
     }
     dup2(err_pipe[1], 2);
     signal(SIGPIPE, SIG_DFL);
-    exec_child(argv, options.cwd, options.env);
+    std::vector<std::string> env{"LANG=C", "LC_ALL=C"};
+    env.insert(env.end(), options.env.begin(), options.env.end());
+    exec_child(argv, options.cwd, env);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);

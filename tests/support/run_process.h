@@ -10,10 +10,12 @@
 namespace test_support {
 
 struct RunOptions {
-  std::string cwd;               // empty: the test's own
-  std::string stdin_data;        // fed on standard input, then closed
-  bool close_stdin = false;      // start with standard input closed instead
-  std::vector<std::string> env;  // extra "NAME=value" entries
+  std::string cwd;           // empty: the test's own
+  std::string stdin_data;    // fed on standard input, then closed
+  bool close_stdin = false;  // start with standard input closed instead
+  // Extra "NAME=value" entries. LANG/LC_ALL default to C, where a pipe or a
+  // file gets the PC's bytes as they are.
+  std::vector<std::string> env;
   int timeout_ms = 20000;
   std::string stdout_path;  // when set, standard output goes to this file
 };

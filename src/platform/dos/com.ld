@@ -19,5 +19,7 @@ SECTIONS
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.gnu*) }
 }
 ASSERT(SIZEOF(.init_array) == 0, "no static constructors: the start-up runs none")
-/* The stack takes the rest of the segment, up to its top at FFFEh. */
+/* The stack takes the rest of the segment, up to its top at FFFEh; the
+   start-up refuses to run with less than 4 KiB of it. */
+__stack_floor = __bss_end + 0x1000;
 ASSERT(__bss_end <= 0xC000, "code and data leave less than 16 KiB of stack")

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::uint16_t standard_input = 0;
 constexpr std::uint16_t device_bit = 0x80;
+// Of a device: the console's output (not NUL, PRN or AUX).
+constexpr std::uint16_t console_output_bit = 0x02;
 
 constexpr std::size_t output_capacity = 512;
 char output_buffer[output_capacity];
@@ -47,9 +49,14 @@ void append(const char* bytes, std::size_t size) {
   }
 }
 
-bool is_device(std::uint16_t handle) {
+// The device information word of a handle (IOCTL 4400h); 0 when DOS refuses.
+std::uint16_t device_information(std::uint16_t handle) {
   dos::Registers r{dos::service(0x44, 0x00), handle, 0, 0, 0, 0};
-  return !dos::call_dos(r) && (r.dx & device_bit) != 0;
+  return dos::call_dos(r) ? 0 : r.dx;
+}
+
+bool is_device(std::uint16_t handle) {
+  return (device_information(handle) & device_bit) != 0;
 }
 
 // One keystroke from the keyboard, without echo: an extended key (an arrow)
@@ -101,6 +108,16 @@ void write_line_end() {
 
 void flush_output() {
   flush_buffer();
+}
+
+bool output_is_console() {
+  // 0 undecided, 1 not the console, 2 the console.
+  static std::uint8_t decided = 0;
+  if (decided == 0) {
+    const std::uint16_t info = device_information(dos::standard_output);
+    decided = (info & device_bit) != 0 && (info & console_output_bit) != 0 ? 2 : 1;
+  }
+  return decided == 2;
 }
 
 int read_key() {

@@ -1,8 +1,12 @@
 // The start of TOMESCAN.COM. DOS loads the file at offset 100h of a segment
 // that begins with the program segment prefix, sets CS, DS, ES and SS to it
-// and SP to the segment's top; _start clears the zeroed data, which the file
-// does not carry, gives the 32-bit code a stack pointer without a high word,
-// and hands the command tail to main.
+// and SP to the segment's top. When DOS gave the program less than 64 KiB
+// (the prefix's word at 2 is the segment past its memory), _start moves the
+// stack down to the end of that memory, as not every DOS does, and ends the
+// run when there is no room left for the zeroed data and a stack. Then it
+// clears the zeroed data, which the file does not carry, gives the 32-bit
+// code a stack pointer without a high word, and hands the command tail to
+// main.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +51,25 @@ asm(R"(
   .globl _start
 _start:
   cld
+  movw 2, %ax
+  movw %cs, %bx
+  subw %bx, %ax
+  cmpw $0x1000, %ax
+  jae 2f
+  shlw $4, %ax
+  subw $2, %ax
+  movw %ax, %sp
+2:
+  cmpw $__stack_floor, %sp
+  jae 1f
+  movw $0x4000, %ax
+  movw $2, %bx
+  movw $(no_memory_end - no_memory), %cx
+  movw $no_memory, %dx
+  int $0x21
+  movw $0x4C01, %ax
+  int $0x21
+1:
   movw $__bss_start, %di
   movw $__bss_end, %cx
   subw %di, %cx
@@ -54,4 +77,9 @@ _start:
   rep stosb
   movzwl %sp, %esp
   calll start_program
+
+  .section .rodata
+no_memory:
+  .ascii "tomescan: not enough memory\r\n"
+no_memory_end:
 )");

@@ -2,10 +2,10 @@
 
 // The operations the DOS core takes from the operating system: one
 // implementation per host, in a folder of its own (host/posix/,
-// host/win32/). Paths are the host's own, zero-terminated; failures are DOS
-// error codes. The file system operations keep no process-wide state and may
-// be called from several threads at once; the console's and the workers'
-// belong to the one thread that writes the output.
+// host/win32/, and host/fake/, the tests' in-memory host). Paths are the host's own,
+// zero-terminated; failures are DOS error codes. The file system operations keep no process-wide
+// state and may be called from several threads at once; the console's and the workers' belong to
+// the one thread that writes the output.
 
 #include <cstddef>
 #include <cstdint>
@@ -101,6 +101,12 @@ void close_directory(Directory& directory);
 bool directory_stamp(const char* path, ChangeStamp& out);
 // What the entry at the path is, as entry_info; the failure as a DOS code.
 std::uint16_t path_info(const char* path, EntryInfo& out);
+// The host's own lookup of a name that the index's rules did not find, at
+// its full path: where the file system finds names by a rule of its own that
+// reaches past the index's (Windows: without case, past ASCII), the entry it
+// finds, as path_info; dos_file_not_found where names are found by their
+// bytes alone.
+std::uint16_t path_info_by_host_rule(const char* path, EntryInfo& out);
 // True when the user may enter the directory at the path.
 bool may_enter(const char* path);
 // The time now, on the clock of the change stamps.
@@ -132,6 +138,8 @@ struct Worker {
 bool start_worker(Worker& worker, void (*body)());
 // Waits until the worker's body has returned.
 void join_worker(Worker& worker);
+// The time now on a clock that only goes forward, for timing host calls.
+std::int64_t steady_ns();
 
 // --- The process
 
@@ -145,8 +153,10 @@ std::span<const char* const> program_arguments(int argc, char** argv);
 // Readies standard output for the first write.
 void prepare_output();
 bool output_is_terminal();
-// True when the terminal shows UTF-8.
-bool terminal_is_utf8();
+// True when text is written to standard output as UTF-8, wherever it goes:
+// on a POSIX host when the locale's character set is UTF-8, on Windows when
+// the output is the console (which takes wide characters).
+bool text_is_utf8();
 // Writes all the bytes to standard output: 0, or the host's error number of
 // the failure. A closed pipe downstream ends the process quietly.
 int write_output(const char* data, std::size_t size);
@@ -156,12 +166,14 @@ void write_error(std::string_view text);
 void describe_error(int error, std::span<char> out);
 // The rows of the process's terminal, or -1 when it has none.
 int terminal_rows();
-// Reads one key from standard input: from a terminal raw, without echo, its
-// settings given back after, and before any signal ends or stops the process
-// during the wait; continued, the wait goes on raw. Input left non-blocking
-// is waited for. `ready` is called once keys are read that way; when it
-// returns false, no key is read. Returns the byte, or -1 at the end of input,
-// on failure, or when not ready.
+// Reads one keystroke from standard input: from a terminal without echo or
+// line editing, the signal keys keeping their meaning, all the bytes of the
+// key taken; its settings given back after, and before any signal ends or
+// stops the process during the wait; continued, the wait goes on. Other
+// input gives one byte; input left non-blocking is waited for. `ready` is
+// called once keys are read that way; when it returns false, no key is read.
+// Returns the key's first byte, or -1 at the end of input, on failure, or
+// when not ready.
 int read_key(bool (*ready)());
 
 }  // namespace platform::host

@@ -443,23 +443,15 @@ void make_listing_of(const TempDir& dir, int lines) {
   }
 }
 
-TEST(WindowsPause, RedirectedInputGivesKeysAndItsEndEndsThePause) {
+TEST(WindowsPause, NoPauseIntoAPipe) {
   TempDir dir;
-  make_listing_of(dir, 60);  // two pauses with no console: pages of 24 lines
-  for (const std::string keys : {"ab", "a", ""}) {
-    SCOPED_TRACE("keys: " + keys);
-    const RunResult result =
-        test_support::run_tomescan({"/P"}, {.cwd = dir.path(), .stdin_data = keys});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_FALSE(result.timed_out);
-    std::size_t prompts = 0;
-    for (std::size_t at = result.out.find("Press a key"); at != std::string::npos;
-         at = result.out.find("Press a key", at + 1)) {
-      ++prompts;
-    }
-    EXPECT_EQ(prompts, 2U);
-    EXPECT_NE(result.out.find("bytes in 55 NG file(s)"), std::string::npos) << result.out;
-  }
+  make_listing_of(dir, 60);  // two pauses on a console of 25 rows
+  const RunResult result =
+      test_support::run_tomescan({"/P"}, {.cwd = dir.path(), .stdin_data = "ab"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.out.find("Press a key"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("bytes in 55 NG file(s)"), std::string::npos) << result.out;
 }
 
 TEST(WindowsConsole, GlyphsRowsAndKeysOnAConsole) {

@@ -181,6 +181,11 @@ std::uint16_t path_info(const char* path, EntryInfo& out) {
   return dos_error_from_errno(errno);
 }
 
+std::uint16_t path_info_by_host_rule(const char* /*path*/, EntryInfo& /*out*/) {
+  // Names are found by their bytes: the index's own rules are the only ones.
+  return dos_file_not_found;
+}
+
 bool may_enter(const char* path) {
   return faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
 }

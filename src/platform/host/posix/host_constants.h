@@ -10,8 +10,6 @@ namespace platform::host {
 inline constexpr std::string_view line_end = "\n";
 // Put between the components of the host paths the core builds.
 inline constexpr char path_separator = '/';
-// Names are found by their bytes: the index's own rules are the only ones.
-inline constexpr bool finds_names_without_case = false;
 // Paths from the root start with "/": an argument such as "/usr/share/guides"
 // may be a path, not an option.
 inline constexpr bool paths_start_at_root_slash = true;

@@ -165,11 +165,110 @@ int read_one_byte() {
   }
 }
 
-// One byte straight from the keyboard: no line editing, no echo; Ctrl-C,
-// Ctrl-\ and Ctrl-Z, and Ctrl-S and Ctrl-Q, are keys like any other.
+// True when the locale's character set is UTF-8. A locale object of its own,
+// so the process's locale stays "C" for the character tests of the rest of
+// the program.
+bool locale_is_utf8() {
+  const locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t{});
+  if (user == locale_t{}) {
+    return false;
+  }
+  const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+  freelocale(user);
+  return utf8;
+}
+
+// --- One keystroke from a terminal ---
+//
+// A key may reach the terminal as several bytes: an escape sequence for an
+// arrow, a function key or Alt with a key, several bytes for a UTF-8
+// character. They are read by their grammar, each following byte awaited
+// for a short while, as full-screen programs wait for them: a terminal sends
+// them together, a slow link soon after. A byte that breaks the grammar ends
+// the keystroke with it.
+
+constexpr int next_byte_wait_ms = 100;
+
+// The next byte of the keystroke, or -1 when none comes in time.
+int next_byte() {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&in, 1, next_byte_wait_ms);
+  } while (ready < 0 && errno == EINTR);
+  unsigned char byte = 0;
+  return ready > 0 && read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
+}
+
+// In a UTF-8 locale a character beyond ASCII comes as several bytes; in
+// another, each byte is a character of its own.
+bool keys_are_utf8() {
+  static const bool utf8 = locale_is_utf8();
+  return utf8;
+}
+
+// The continuation bytes that a UTF-8 lead byte announces.
+void take_character_rest(int lead) {
+  if (!keys_are_utf8()) {
+    return;
+  }
+  int count = lead >= 0xF0 && lead <= 0xF4   ? 3
+              : lead >= 0xE0 && lead <= 0xEF ? 2
+              : lead >= 0xC2 && lead <= 0xDF ? 1
+                                             : 0;
+  for (; count > 0; --count) {
+    const int next = next_byte();
+    if (next < 0x80 || next > 0xBF) {
+      return;
+    }
+  }
+}
+
+// A control sequence after ESC [ or ESC O: parameter and intermediate bytes,
+// then one final byte. The Linux console's F1 to F5 are ESC [ [ and a letter.
+void take_control_sequence(bool after_bracket) {
+  int next = next_byte();
+  if (after_bracket && next == '[') {
+    next_byte();
+    return;
+  }
+  while (next >= 0x20 && next <= 0x3F) {
+    next = next_byte();
+  }
+}
+
+// What follows ESC: nothing (the Escape key), a control sequence, or the key
+// that Alt was held with; Alt with a key that sends a sequence of its own
+// sends ESC before it.
+void take_escape_rest() {
+  int next = next_byte();
+  if (next == 0x1B) {
+    next = next_byte();
+  }
+  if (next == '[' || next == 'O') {
+    take_control_sequence(next == '[');
+  } else if (next >= 0) {
+    take_character_rest(next);
+  }
+}
+
+int read_keystroke() {
+  const int first = read_one_byte();
+  if (first == 0x1B) {
+    take_escape_rest();
+  } else if (first >= 0x80) {
+    take_character_rest(first);
+  }
+  return first;
+}
+
+// One keystroke straight from the keyboard: no line editing, no echo. The
+// signal keys keep their meaning (Ctrl-C ends the run, Ctrl-\ quits, Ctrl-Z
+// stops it), through the handlers above; Ctrl-S and Ctrl-Q are keys like any
+// other.
 int read_terminal_key(bool (*ready)()) {
   settings_for_key = settings_before_wait;
-  settings_for_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  settings_for_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   settings_for_key.c_iflag &= ~static_cast<tcflag_t>(IXON);
   settings_for_key.c_cc[VMIN] = 1;
   settings_for_key.c_cc[VTIME] = 0;
@@ -178,7 +277,7 @@ int read_terminal_key(bool (*ready)()) {
   take_terminal();
   // The prompt shows only once keys are read raw, so that no key pressed on
   // seeing it is echoed or held for a line end.
-  const int key = ready() ? read_one_byte() : -1;
+  const int key = ready() ? read_keystroke() : -1;
   awaiting_key = 0;
   give_terminal_back();
   release_signals();
@@ -205,16 +304,8 @@ bool output_is_terminal() {
   return isatty(STDOUT_FILENO) != 0;
 }
 
-bool terminal_is_utf8() {
-  // A locale object of its own, so the process's locale stays "C" for the
-  // character tests of the rest of the program.
-  const locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t{});
-  if (user == locale_t{}) {
-    return false;
-  }
-  const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
-  freelocale(user);
-  return utf8;
+bool text_is_utf8() {
+  return locale_is_utf8();
 }
 
 int write_output(const char* data, std::size_t size) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 
 #include "platform/host/host.h"
@@ -51,6 +52,12 @@ bool start_worker(Worker& worker, void (*body)()) {
 
 void join_worker(Worker& worker) {
   pthread_join(std::bit_cast<pthread_t>(worker.handle), nullptr);
+}
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace platform::host

@@ -420,6 +420,12 @@ std::uint16_t path_info(const char* path, EntryInfo& out) {
   return examine(wide, out);
 }
 
+std::uint16_t path_info_by_host_rule(const char* path, EntryInfo& out) {
+  // The file system finds a name without regard to case by its own rule,
+  // which reaches past ASCII.
+  return path_info(path, out);
+}
+
 bool may_enter(const char* path) {
   WidePath wide;
   if (!long_form(path, wide)) return false;

@@ -10,9 +10,6 @@ namespace platform::host {
 inline constexpr std::string_view line_end = "\r\n";
 // Put between the components of the host paths the core builds.
 inline constexpr char path_separator = '\\';
-// The file system finds a name without regard to case by its own rule, which
-// reaches past ASCII: it settles a name that the index's rules do not find.
-inline constexpr bool finds_names_without_case = true;
 // Paths start with a drive or a share, never with "/": an argument that starts
 // with "/" is an option.
 inline constexpr bool paths_start_at_root_slash = false;

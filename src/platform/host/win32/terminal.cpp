@@ -94,7 +94,12 @@ int write_bytes(HANDLE handle, const char* data, std::size_t size) {
     DWORD written = 0;
     if (WriteFile(handle, data + done, request, &written, nullptr) == 0) {
       const DWORD error = GetLastError();
-      if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) ExitProcess(broken_pipe_status);
+      // A reader that left: Windows says no data or broken pipe, Wine says not
+      // connected for a Unix pipe, as named pipes do.
+      if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+          error == ERROR_PIPE_NOT_CONNECTED) {
+        ExitProcess(broken_pipe_status);
+      }
       return static_cast<int>(error);
     }
     done += written;
@@ -103,7 +108,8 @@ int write_bytes(HANDLE handle, const char* data, std::size_t size) {
 }
 
 // The console input's mode while a key is awaited, given back by the handler
-// when the program is ended during the wait (Ctrl-Break, the window closed).
+// when the program is ended during the wait (Ctrl-C, Ctrl-Break, the window
+// closed).
 HANDLE waiting_input = nullptr;
 DWORD mode_before_wait = 0;
 
@@ -135,14 +141,14 @@ int read_console_key(HANDLE input) {
   }
 }
 
-// One key straight from the console: no line input, no echo; Ctrl-C is a
-// key like any other.
+// One key straight from the console: no line input, no echo. Input stays
+// processed, so Ctrl-C, like Ctrl-Break, ends the run through the handler.
 int read_key_from_console(HANDLE input, bool (*ready)()) {
   waiting_input = input;
   GetConsoleMode(input, &mode_before_wait);
   SetConsoleCtrlHandler(restore_console_and_end, TRUE);
-  constexpr DWORD cooked = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
-  SetConsoleMode(input, mode_before_wait & ~cooked);
+  constexpr DWORD cooked = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+  SetConsoleMode(input, (mode_before_wait & ~cooked) | ENABLE_PROCESSED_INPUT);
   // The prompt shows only once keys are read raw, so that no key pressed on
   // seeing it is echoed or held for a line end.
   const int key = ready() ? read_console_key(input) : -1;
@@ -192,10 +198,10 @@ bool output_is_terminal() {
   return is_console(standard(STD_OUTPUT_HANDLE));
 }
 
-bool terminal_is_utf8() {
+bool text_is_utf8() {
   // The console takes wide characters, whatever its code page: every glyph
-  // can be shown.
-  return true;
+  // can be shown. Files and pipes get the bytes of the console's code page.
+  return is_console(standard(STD_OUTPUT_HANDLE));
 }
 
 int write_output(const char* data, std::size_t size) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <bit>
+#include <chrono>
 #include <cstddef>
 
 #include "platform/host/host.h"
@@ -39,6 +40,12 @@ void join_worker(Worker& worker) {
   HANDLE thread = std::bit_cast<HANDLE>(worker.handle);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
+}
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace platform::host

@@ -7,9 +7,11 @@
 
 namespace platform {
 
-// Appends text to standard output's buffer. On a terminal every byte is
-// shown as its code page 437 glyph (UTF-8 locale) or, in another locale,
-// control bytes as '?'; into a file or pipe bytes go out unchanged.
+// Appends text to standard output's buffer. Where text is UTF-8 (the
+// locale's character set; on Windows, the console) every byte is written as
+// its code page 437 glyph, to a terminal, a file or a pipe alike. Otherwise a
+// terminal gets control bytes as '?', and a file or a pipe every byte
+// unchanged.
 void write_output(std::string_view text);
 
 // Appends the host's line end ("\n", or CR LF where the host's text ends
@@ -18,12 +20,19 @@ void write_line_end();
 
 void flush_output();
 
-// Flushes output, then reads exactly one byte from standard input. When it is
-// a terminal the byte is read raw (no echo, signal keys off) and the output is
-// flushed once the terminal reads so; its settings are given back after, and
-// before any signal ends or stops the process meanwhile. Returns the byte, or
-// -1 when standard input is at its end or fails, and at once, reading
-// nothing, once writing standard output has failed.
+// True when standard output is the console (a terminal), where a pause has
+// someone to wait for; decided on first use and kept.
+bool output_is_console();
+
+// Flushes output, then reads one keystroke from standard input. From a
+// terminal the key is read without echo or line editing, the signal keys
+// keeping their meaning, and the output is flushed once the terminal reads
+// so; a key that comes as several bytes (an escape sequence, a UTF-8
+// character) is read whole. The settings are given back after, and before
+// any signal ends or stops the process meanwhile. Other input gives one byte.
+// Returns the key's first byte, or -1 when standard input is at its end or
+// fails, and at once, reading nothing, once writing standard output has
+// failed.
 int read_key();
 
 // The display's last text row, counted from 0: the terminal's rows less one,
