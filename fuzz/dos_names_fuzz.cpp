@@ -14,7 +14,7 @@
 #include <unordered_map>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_names.h"
+#include "platform/core/dos_names.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_names.h"
+#include "platform/core/dos_names.h"
 #include "platform/dos_services.h"
 #include "search/date_time_text.h"
 #include "search/found_path.h"

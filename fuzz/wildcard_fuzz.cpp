@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_names.h"
-#include "platform/wildcard.h"
+#include "platform/core/dos_names.h"
+#include "platform/core/wildcard.h"
 
 namespace {
 

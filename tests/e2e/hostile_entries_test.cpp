@@ -19,7 +19,7 @@
 #include "e2e/listing_text.h"
 #include "e2e/special_files.h"
 #include "gtest/gtest.h"
-#include "platform/dos_names.h"
+#include "platform/core/dos_names.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"

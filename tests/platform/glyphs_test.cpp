@@ -1,4 +1,4 @@
-#include "platform/glyphs.h"
+#include "platform/core/glyphs.h"
 
 #include <iconv.h>
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "platform/core/index_cache.h"
 #include "platform/dos_services.h"
 #include "platform/files.h"
-#include "platform/index_cache.h"
 #include "support/dos_paths.h"
 #include "support/fake_tree.h"
 

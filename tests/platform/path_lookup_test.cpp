@@ -1,55 +1,40 @@
-// DOS paths resolved over a real, case-sensitive host directory tree: drive,
-// separators, DOS names and host names, lookup order, and paths that cannot
-// resolve.
+// DOS paths resolved over the fake host's case-sensitive tree: drive,
+// separators, DOS names and host names, lookup order, directories that may
+// not be read or entered, and paths that cannot resolve.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fake_host.h"
 #include "platform/dos_services.h"
 #include "platform/files.h"
 #include "platform/limits.h"
 #include "support/dos_paths.h"
-#include "support/in_child.h"
-#include "support/temp_dir.h"
+#include "support/fake_tree.h"
 
 namespace {
 
-using test_support::As;
+namespace fake = platform::fake;
 using test_support::dos;
-using test_support::run_in_child;
+using test_support::FakeTree;
 using test_support::start_generation;
-using test_support::TempDir;
 
-// The working directory is the temporary directory for the test's duration.
-class InTempDir : public ::testing::Test {
+// The working directory is the test's tree.
+class InTree : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_cwd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(fchdir(saved_cwd_), 0);
-    close(saved_cwd_);
-  }
+  void SetUp() override { fake::set_current_directory(dir.path()); }
 
-  TempDir dir;
-
- private:
-  int saved_cwd_ = -1;
+  FakeTree dir;
 };
 
-class ClipperTree : public InTempDir {
+class ClipperTree : public InTree {
  protected:
   void SetUp() override {
-    InTempDir::SetUp();
+    InTree::SetUp();
     dir.write_file("guides/Clipper_Collection/help.ng", "0123456789");
     dir.write_file("guides/readme.txt", "abc");
     start_generation();
@@ -95,7 +80,7 @@ TEST_F(ClipperTree, PathsThatNameNothingFail) {
   }
 }
 
-TEST_F(InTempDir, DosNameComesBeforeHostNameAndExactHostNameBeforeFoldedOne) {
+TEST_F(InTree, DosNameComesBeforeHostNameAndExactHostNameBeforeFoldedOne) {
   dir.write_file("HELP.NG", "upper");
   dir.write_file("help.ng", "lower!");
   dir.write_file("README.TEXT", "1");
@@ -120,7 +105,7 @@ TEST_F(InTempDir, DosNameComesBeforeHostNameAndExactHostNameBeforeFoldedOne) {
   }
 }
 
-TEST_F(InTempDir, EveryNameFoundResolvesToItsOwnFile) {
+TEST_F(InTree, EveryNameFoundResolvesToItsOwnFile) {
   // Hostile and awkward host names: bytes above 0x7F, control bytes, blanks,
   // leading dots, and the longest name the host allows.
   const std::vector<std::string> names = {"caf\xc3\xa9.ng",
@@ -155,7 +140,7 @@ TEST_F(InTempDir, EveryNameFoundResolvesToItsOwnFile) {
   EXPECT_EQ(sizes, expected);
 }
 
-TEST_F(InTempDir, AHostPathLongerThanThePathLimitFailsInsteadOfBeingCut) {
+TEST_F(InTree, AHostPathLongerThanThePathLimitFailsInsteadOfBeingCut) {
   dir.write_file("f.ng", "x");
   start_generation();
   // Each "." adds two bytes to the host path, which the kernel resolves.
@@ -168,12 +153,11 @@ TEST_F(InTempDir, AHostPathLongerThanThePathLimitFailsInsteadOfBeingCut) {
   EXPECT_EQ(platform::file_size((path.substr(0, 2000) + "\\F.NG").c_str()), 1);
 }
 
-TEST_F(InTempDir, ADirectoryReplacedByAFileDuringTheRunNoLongerResolves) {
+TEST_F(InTree, ADirectoryReplacedByAFileDuringTheRunNoLongerResolves) {
   dir.write_file("sub/a.ng", "abc");
   start_generation();
   ASSERT_EQ(platform::file_size("SUB\\A.NG"), 3);
-  ASSERT_EQ(std::remove((dir / "sub/a.ng").c_str()), 0);
-  ASSERT_EQ(rmdir((dir / "sub").c_str()), 0);
+  ASSERT_TRUE(fake::remove(dir / "sub"));
   dir.write_file("sub", "now a file");
   EXPECT_EQ(platform::file_size("SUB\\A.NG"), -1);
   EXPECT_FALSE(platform::is_directory("SUB"));
@@ -183,7 +167,7 @@ TEST_F(InTempDir, ADirectoryReplacedByAFileDuringTheRunNoLongerResolves) {
   EXPECT_EQ(platform::find_first("SUB\\*.*", 0), platform::dos_path_not_found);
 }
 
-TEST_F(InTempDir, AFileCreatedAfterItsDirectoryWasReadIsStillFound) {
+TEST_F(InTree, AFileCreatedAfterItsDirectoryWasReadIsStillFound) {
   dir.write_file("a.ng", "a");
   start_generation();
   ASSERT_EQ(platform::file_size("A.NG"), 1);
@@ -194,7 +178,7 @@ TEST_F(InTempDir, AFileCreatedAfterItsDirectoryWasReadIsStillFound) {
 // A path taken twice in a row is looked up once, but only while the
 // directory's index stands: read anew, the same DOS name may name another
 // entry.
-TEST_F(InTempDir, APathTakenAgainNamesWhatTheDirectoryNowHolds) {
+TEST_F(InTree, APathTakenAgainNamesWhatTheDirectoryNowHolds) {
   dir.write_file("b,c.ng", "1");
   start_generation();
   ASSERT_EQ(platform::file_size("BC~1.NG"), 1);
@@ -213,26 +197,21 @@ TEST_F(InTempDir, APathTakenAgainNamesWhatTheDirectoryNowHolds) {
 
 // A directory that may be searched but not read has no index: only exact
 // host names lead through it.
-TEST_F(InTempDir, ASearchOnlyDirectoryIsEnteredByExactHostNamesOnly) {
+TEST_F(InTree, ASearchOnlyDirectoryIsEnteredByExactHostNamesOnly) {
   dir.write_file("xonly/Sub/guide.ng", "12345");
-  ASSERT_EQ(chmod((dir / "xonly").c_str(), 0711), 0);
-  const int result = run_in_child(As::unprivileged, [] {
-    start_generation();
-    int failures = 0;
-    if (platform::file_size("xonly/Sub/guide.ng") != 5) failures |= 1;
-    if (!platform::is_directory("xonly/Sub")) failures |= 2;
-    if (platform::file_size("XONLY\\SUB\\GUIDE.NG") != -1) failures |= 4;
-    if (platform::find_first("xonly/Sub/*.NG", 0) != platform::dos_ok) failures |= 8;
-    if (platform::find_first("xonly/*.*", 0) != platform::dos_access_denied) failures |= 16;
-    return failures;
-  });
-  EXPECT_EQ(result, 0);
+  fake::set_access(dir / "xonly", false, true);
+  start_generation();
+  EXPECT_EQ(platform::file_size("xonly/Sub/guide.ng"), 5);
+  EXPECT_TRUE(platform::is_directory("xonly/Sub"));
+  EXPECT_EQ(platform::file_size("XONLY\\SUB\\GUIDE.NG"), -1);
+  EXPECT_EQ(platform::find_first("xonly/Sub/*.NG", 0), platform::dos_ok);
+  EXPECT_EQ(platform::find_first("xonly/*.*", 0), platform::dos_access_denied);
 }
 
 // The system opens what a search found by the search's pattern upper-cased:
 // that text names the directory the search ran in, also where on its own it
 // would resolve to another directory or to none.
-TEST_F(InTempDir, TheUpperCasedPatternOfASearchNamesTheDirectoryItRanIn) {
+TEST_F(InTree, TheUpperCasedPatternOfASearchNamesTheDirectoryItRanIn) {
   dir.write_file("Clipper_Collection/guide.ng", "1");
   dir.write_file("clipper_collection/guide.ng", "22");
   start_generation();
@@ -245,29 +224,18 @@ TEST_F(InTempDir, TheUpperCasedPatternOfASearchNamesTheDirectoryItRanIn) {
   EXPECT_EQ(platform::file_size("CLIPPER_COLLECTION\\..\\Clipper_Collection\\GUIDE.NG"), 1);
 
   dir.write_file("xonly/sub/guide.ng", "333");
-  ASSERT_EQ(chmod((dir / "xonly").c_str(), 0711), 0);
-  const int result = run_in_child(As::unprivileged, [] {
-    int failures = 0;
-    if (platform::find_first("xonly/sub/*.ng", 0) != platform::dos_ok) failures |= 1;
-    if (platform::file_size("XONLY\\SUB\\GUIDE.NG") != 3) failures |= 2;
-    return failures;
-  });
-  EXPECT_EQ(result, 0);
+  fake::set_access(dir / "xonly", false, true);
+  ASSERT_EQ(platform::find_first("xonly/sub/*.ng", 0), platform::dos_ok);
+  EXPECT_EQ(platform::file_size("XONLY\\SUB\\GUIDE.NG"), 3);
 }
 
-TEST_F(InTempDir, ADirectoryThatCannotBeEnteredResolvesNothingInside) {
+TEST_F(InTree, ADirectoryThatCannotBeEnteredResolvesNothingInside) {
   dir.write_file("locked/guide.ng", "12345");
-  ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
-  const int result = run_in_child(As::unprivileged, [] {
-    start_generation();
-    int failures = 0;
-    if (platform::file_size("locked/guide.ng") != -1) failures |= 1;
-    if (platform::is_directory("locked")) failures |= 2;
-    const std::uint16_t code = platform::find_first("LOCKED\\*.*", 0);
-    if (code != platform::dos_access_denied) failures |= 4;
-    return failures;
-  });
-  EXPECT_EQ(result, 0);
+  fake::set_access(dir / "locked", false, false);
+  start_generation();
+  EXPECT_EQ(platform::file_size("locked/guide.ng"), -1);
+  EXPECT_FALSE(platform::is_directory("locked"));
+  EXPECT_EQ(platform::find_first("LOCKED\\*.*", 0), platform::dos_access_denied);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // waits for the worker, so what is served is certain, and the host's count
 // of opens shows who opened each file.
 
-#include "platform/read_ahead.h"
+#include "platform/core/read_ahead.h"
 
 #include <gtest/gtest.h>
 

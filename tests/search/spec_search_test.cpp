@@ -1,20 +1,20 @@
 #include "search/spec_search.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fake_host.h"
+#include "platform/dos_services.h"
 #include "platform/files.h"
 #include "search/found_path.h"
-#include "support/temp_dir.h"
+#include "support/fake_tree.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace fake = platform::fake;
 
 using Names = std::vector<std::string>;
 
@@ -36,28 +36,22 @@ std::string upper_case(std::string text) {
   return text;
 }
 
-// Runs each test inside a fresh temporary directory, with no search running.
+// Runs each test inside a fresh tree of the fake host, with no search
+// running.
 class SpecSearch : public ::testing::Test {
  protected:
   void SetUp() override {
     search::find_state = {};
     search::last_dos_error = {};
-    saved_directory_ = fs::current_path();
-    fs::current_path(dir_.path());
+    fake::set_current_directory(dir_.path());
   }
-  void TearDown() override {
-    fs::current_path(saved_directory_);
-    search::find_state = {};
-  }
+  void TearDown() override { search::find_state = {}; }
 
   void make_read_only(const std::string& relative) const {
-    fs::permissions(dir_ / relative,
-                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
+    fake::set_attribute(dir_ / relative, platform::attr_archive | platform::attr_read_only);
   }
 
-  test_support::TempDir dir_;
-  fs::path saved_directory_;
+  test_support::FakeTree dir_;
 };
 
 TEST_F(SpecSearch, SpecsAreSearchedInTheOrderWritten) {
@@ -138,8 +132,9 @@ TEST_F(SpecSearch, AttributeRequestChoosesTheEntries) {
   dir_.write_file("RDONLY.NG", "x");
   make_read_only("RDONLY.NG");
   dir_.write_file(".hidden.ng", "x");  // HIDDEN~1.NG
+  fake::set_attribute(dir_ / ".hidden.ng", platform::attr_archive | platform::attr_hidden);
   dir_.make_dir("SUB.NG");
-  ASSERT_EQ(mkfifo((dir_ / "FIFO.NG").c_str(), 0644), 0);
+  fake::make_special(dir_ / "FIFO.NG");
   struct RequestCase {
     std::int16_t request;
     Names expected;
@@ -302,8 +297,7 @@ TEST_F(SpecSearch, TokenTooLongForAHostPathFindsNothing) {
 TEST_F(SpecSearch, LongDirectoryIsHeldWhole) {
   const std::string directory = dir_.path() + "/" + std::string(200 - dir_.path().size() - 1, 'd');
   ASSERT_EQ(directory.size(), 200u);
-  fs::create_directory(directory);
-  test_support::write_host_file(directory + "/help.ng", "found in the long directory");
+  fake::write_file(directory + "/help.ng", "found in the long directory");
   const std::string spec = "c:" + directory + "/*.ng";
   char name[platform::dos_name_size];
   ASSERT_STREQ(search::spec_find_first(spec.c_str(), 0, name), "HELP.NG");

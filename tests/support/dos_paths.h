@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/index_cache.h"
+#include "platform/core/index_cache.h"
 
 namespace test_support {
 

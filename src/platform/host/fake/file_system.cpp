@@ -63,6 +63,7 @@ struct Listed {
 
 struct OpenDirectory {
   NodePtr node;
+  NodePtr parent;  // what ".." names: the root's is the root
   std::vector<Listed> entries;
   std::size_t next;
   bool gives_facts;
@@ -506,7 +507,11 @@ std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& f
   if (found.code != dos_ok || !fake::is_directory_node(found.node)) return dos_path_not_found;
   if (!found.node->readable) return dos_access_denied;
   auto open = std::make_unique<fake::OpenDirectory>(
-      fake::OpenDirectory{found.node, {}, 0, s.shape.enumeration_gives_facts});
+      fake::OpenDirectory{found.node,
+                          found.parent ? found.parent : found.node,
+                          {},
+                          0,
+                          s.shape.enumeration_gives_facts});
   for (const fake::Child& child : found.node->children) {
     open->entries.push_back({child.name, child.node->short_name, fake::info_of(*child.node)});
   }
@@ -536,10 +541,15 @@ bool entry_info(const Directory& directory, const char* name, EntryInfo& out) {
   const std::lock_guard<std::mutex> held(s.lock);
   if (count_call(fake::Call::entry_info) != 0) return false;
   const auto& open = *static_cast<const fake::OpenDirectory*>(directory.state);
-  fake::Child* child = fake::child_named(*open.node, name, false);
-  if (child == nullptr) return false;
-  fake::take_time(*child->node);
-  out = fake::info_of(*child->node);
+  const std::string_view wanted(name);
+  fake::Node* node = wanted == "." ? open.node.get() : wanted == ".." ? open.parent.get() : nullptr;
+  if (node == nullptr) {
+    fake::Child* child = fake::child_named(*open.node, wanted, false);
+    if (child == nullptr) return false;
+    node = child->node.get();
+  }
+  fake::take_time(*node);
+  out = fake::info_of(*node);
   return true;
 }
 

@@ -12,7 +12,7 @@
 #include <new>
 #include <span>
 
-#include "platform/dos_names.h"
+#include "platform/core/dos_names.h"
 #include "platform/dos_services.h"
 #include "platform/host/host.h"
 #include "wide_text.h"

@@ -1,4 +1,4 @@
-#include "platform/directory_index.h"
+#include "platform/core/directory_index.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,9 +6,9 @@
 #include <span>
 
 #include "platform/ascii.h"
+#include "platform/core/host_path.h"
+#include "platform/core/read_ahead.h"
 #include "platform/dos_services.h"
-#include "platform/host_path.h"
-#include "platform/read_ahead.h"
 
 namespace platform {
 namespace {

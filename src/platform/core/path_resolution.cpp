@@ -1,11 +1,11 @@
-#include "platform/path_resolution.h"
+#include "platform/core/path_resolution.h"
 
 #include "platform/ascii.h"
-#include "platform/directory_index.h"
+#include "platform/core/directory_index.h"
+#include "platform/core/host_path.h"
+#include "platform/core/index_cache.h"
+#include "platform/core/wildcard.h"
 #include "platform/dos_services.h"
-#include "platform/host_path.h"
-#include "platform/index_cache.h"
-#include "platform/wildcard.h"
 
 namespace platform {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/glyphs.h"
+#include "platform/core/glyphs.h"
+#include "platform/core/read_ahead.h"
 #include "platform/host/host.h"
-#include "platform/read_ahead.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/read_ahead.h"
+#include "platform/core/read_ahead.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/host_path.h"
+#include "platform/core/index_cache.h"
 #include "platform/dos_services.h"
-#include "platform/host_path.h"
-#include "platform/index_cache.h"
 
 namespace platform::read_ahead {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/wildcard.h"
+#include "platform/core/wildcard.h"
 
 #include <algorithm>
 #include <span>

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/directory_index.h"
-#include "platform/index_cache.h"
-#include "platform/path_resolution.h"
-#include "platform/read_ahead.h"
-#include "platform/wildcard.h"
+#include "platform/core/directory_index.h"
+#include "platform/core/index_cache.h"
+#include "platform/core/path_resolution.h"
+#include "platform/core/read_ahead.h"
+#include "platform/core/wildcard.h"
 
 namespace platform {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "platform/core/dos_names.h"
+#include "platform/core/wildcard.h"
 #include "platform/host/host.h"
-#include "platform/wildcard.h"
 
 namespace platform {
 

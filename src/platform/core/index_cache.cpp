@@ -1,7 +1,7 @@
-#include "platform/index_cache.h"
+#include "platform/core/index_cache.h"
 
+#include "platform/core/host_path.h"
 #include "platform/dos_services.h"
-#include "platform/host_path.h"
 
 namespace platform {
 namespace {

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/core/path_resolution.h"
+#include "platform/core/read_ahead.h"
+#include "platform/core/wildcard.h"
 #include "platform/dos_services.h"
 #include "platform/host/host.h"
-#include "platform/path_resolution.h"
-#include "platform/read_ahead.h"
-#include "platform/wildcard.h"
 
 namespace platform {
 namespace {

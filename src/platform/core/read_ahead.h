@@ -20,9 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/directory_index.h"
+#include "platform/core/directory_index.h"
+#include "platform/core/wildcard.h"
 #include "platform/host/host.h"
-#include "platform/wildcard.h"
 
 namespace platform::read_ahead {
 

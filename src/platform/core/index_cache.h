@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "platform/directory_index.h"
+#include "platform/core/directory_index.h"
 #include "platform/host/host.h"
 
 namespace platform {

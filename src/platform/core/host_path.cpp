@@ -1,4 +1,4 @@
-#include "platform/host_path.h"
+#include "platform/core/host_path.h"
 
 #include <cstring>
 
