@@ -92,9 +92,11 @@ def copy_examples(source, target):
     return expected
 
 
-def run_dosbox(dosbox, drives, batch_lines, work, timeout=240):
+def run_dosbox(dosbox, drives, batch_lines, work, timeout=120):
     """Mounts the drives ({"C": dir, ...}), runs the batch file on C: and
-    ends DOSBox. The batch's own output and DOSBox's are in work/dosbox.log."""
+    ends DOSBox. The batch's own output and DOSBox's are in work/dosbox.log.
+    A run that waits for ever (for a key) is ended after `timeout` seconds:
+    the cases after it then find no output."""
     c = drives["C"]
     with open(os.path.join(c, "SUITE.BAT"), "w", newline="\r\n") as bat:
         bat.write("@ECHO OFF\n" + "\n".join(batch_lines) + "\n")
@@ -120,9 +122,12 @@ exit
 """)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", TZ="UTC")
     with open(os.path.join(work, "dosbox.log"), "w") as log:
-        subprocess.run([dosbox, "-conf", conf, "-noconsole", "-exit"], env=env, stdout=log,
-                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=timeout,
-                       check=False)
+        try:
+            subprocess.run([dosbox, "-conf", conf, "-noconsole", "-exit"], env=env, stdout=log,
+                           stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=timeout,
+                           check=False)
+        except subprocess.TimeoutExpired:
+            print(f"DOSBox was ended after {timeout} s: a run did not finish")
 
 
 def read_output(path):

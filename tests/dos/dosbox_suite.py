@@ -49,6 +49,8 @@ def make_fixture(d):
     f.add("GUIDES\\NOTG.NG", b"MZ" + b"\x90" * 510, utc(1991, 11, 30, 23, 59))
     f.add("GUIDES\\SHORT.NG", dosbox.guide("Cut short")[:120], utc(1993, 3, 2, 7, 45))
     f.add("GUIDES\\SUB\\S.NG", dosbox.guide("Below"), utc(1999, 6, 1, 12, 0))
+    # DOS opens the console for CON.NG in any directory, whatever the disk holds.
+    f.add("DEVICE\\CON.NG", dosbox.guide("Console"), utc(1993, 4, 8, 9, 5))
     for directory, count in (("MANY", 500), ("PAGE", 50)):
         for i in range(count):
             f.add(f"{directory}\\G{i:03d}.NG", dosbox.guide(f"Guide {i}"),
@@ -138,6 +140,10 @@ def cases(f, examples_expected):
              BANNER + ["Spec too long: " + long_directory] + spec_block("B.NG", [b], 1, size)),
         Case("a directory that is not there", "C:\\", "D:\\NOWHERE",
              BANNER + nothing_found("D:\\NOWHERE")),
+        # Its size is the one the search found; reading it would wait for a key.
+        Case("a guide named like a device is not opened", "C:\\", "D:\\DEVICE",
+             BANNER + spec_block("D:\\DEVICE\\*.NG;D:\\DEVICE\\*.EH",
+                                 [f.line("DEVICE\\CON.NG", "Error opening NG.")], 0, 0)),
         Case("a directory of 500 guides", "C:\\", "D:\\MANY", many),
         # Into a file nobody sees a prompt: /P pauses on the console only.
         Case("no pause into a file, keys from a file", "C:\\", "/P D:\\MANY", many, keys="ab"),
@@ -145,6 +151,10 @@ def cases(f, examples_expected):
         # read, so the second pause takes the "a" and no key is left.
         Case("pauses on the console, an arrow one key", "C:\\", "/P D:\\PAGE",
              page[-24:] + ["", "keys left: 0"], console_keys="4800 1E61"),
+        # Keys from a file on the console: the pause reads standard input,
+        # not the keyboard, and at the file's end goes on at once.
+        Case("pauses on the console, keys from a file to its end", "C:\\", "/P D:\\PAGE",
+             page[-24:] + ["", "keys left: 1"], keys="a", console_keys="1E62"),
         Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
              errors=["tomescan: error writing standard output: invalid handle"], closed=True),
         # 32 KiB hold the program, its data and a stack; 20 KiB only its file.

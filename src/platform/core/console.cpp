@@ -7,7 +7,7 @@
 
 #include "platform/core/glyphs.h"
 #include "platform/core/read_ahead.h"
-#include "platform/host/host.h"
+#include "platform/host/terminal.h"
 
 namespace platform {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/core/read_ahead.h"
 #include "platform/core/wildcard.h"
 #include "platform/dos_services.h"
-#include "platform/host/host.h"
+#include "platform/host/file_system.h"
 
 namespace platform {
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/core/host_path.h"
 #include "platform/core/index_cache.h"
 #include "platform/dos_services.h"
+#include "platform/host/workers.h"
 
 namespace platform::read_ahead {
 namespace {

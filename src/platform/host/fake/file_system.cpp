@@ -2,6 +2,8 @@
 // tree that the tests build (fake_host.h): one drive, C:, whose root is "/",
 // as on POSIX; the entries' facts, the clock and the failures are the test's.
 
+#include "platform/host/file_system.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +15,6 @@
 
 #include "fake_state.h"
 #include "platform/dos_services.h"
-#include "platform/host/host.h"
 
 namespace platform::fake {
 namespace {

@@ -1,12 +1,13 @@
 // The fake host's workers: threads of the standard library, which the tests
 // may refuse (Call::start_worker), and the fake's clock.
 
+#include "platform/host/workers.h"
+
 #include <bit>
 #include <memory>
 #include <thread>
 
 #include "fake_state.h"
-#include "platform/host/host.h"
 
 namespace platform::host {
 

@@ -1,6 +1,8 @@
 // The host seam's drive, directory and file operations on a POSIX host: one
 // drive, C:, whose root is "/".
 
+#include "platform/host/file_system.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 
 #include "platform/ascii.h"
 #include "platform/dos_services.h"
-#include "platform/host/host.h"
 
 namespace platform::host {
 namespace {

@@ -3,6 +3,8 @@
 // paths work and a name such as CON.NG is a file, not a device), and one
 // enumeration per directory that gives each entry's names and facts.
 
+#include "platform/host/file_system.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 
 #include "platform/core/dos_names.h"
 #include "platform/dos_services.h"
-#include "platform/host/host.h"
 #include "wide_text.h"
 
 namespace platform::host {
