@@ -1,6 +1,7 @@
 #include "platform/core/directory_index.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <span>
 
@@ -193,7 +194,7 @@ bool find_dos_name(const DirectoryIndex& index, std::string_view name, std::uint
 }
 
 bool find_exact_name(const DirectoryIndex& index, std::string_view name, std::uint32_t& id) {
-  const auto first = index.host_names.begin() + index.dot_count;
+  const auto first = index.host_names.begin() + static_cast<std::ptrdiff_t>(index.dot_count);
   const auto found = std::lower_bound(first, index.host_names.end(), name);
   if (found == index.host_names.end() || *found != name) return false;
   id = static_cast<std::uint32_t>(found - index.host_names.begin());
