@@ -99,7 +99,7 @@ TEST_F(Limits, WhatStillFailsWithEverythingGivenBackIsTheError) {
   ASSERT_EQ(listed("ONE"), 3);
   // Each fault fails the next open: every open the core tries fails.
   for (int open = 0; open < 64; ++open) {
-    fake::inject({fake::Call::open_file, 1, platform::dos_too_many_open_files});
+    fake::inject({fake::Call::open_file, 1, platform::DosError::too_many_open_files});
   }
   const std::string guide = in("ONE") + "\\" + guide_name(0);
   EXPECT_EQ(platform::open_file(guide.c_str()), platform::no_file);

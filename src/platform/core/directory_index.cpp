@@ -1,6 +1,7 @@
 #include "platform/core/directory_index.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <span>
 
@@ -68,8 +69,8 @@ bool host_before(const HostSortItem& a, const HostSortItem& b) {
 std::uint16_t read_names(DirectoryIndex& index, Enumerated& enumerated) {
   index.names.clear();
   host::HostEntry entry{};
-  std::uint16_t code = dos_ok;
-  while ((code = host::next_entry(index.open, entry)) == dos_ok) {
+  DosError error = DosError::none;
+  while ((error = host::next_entry(index.open, entry)) == DosError::none) {
     const auto name_at = static_cast<std::uint32_t>(index.names.size());
     if (entry.has_info) enumerated.given.push_back({name_at, entry.info});
     if (!entry.short_name.empty() && entry.short_name.size() < dos_name_size) {
@@ -79,7 +80,7 @@ std::uint16_t read_names(DirectoryIndex& index, Enumerated& enumerated) {
     index.names.insert(index.names.end(), entry.name.begin(), entry.name.end());
     index.names.push_back('\0');
   }
-  return code == dos_no_more_files ? dos_ok : code;
+  return error == DosError::no_more_files ? dos_ok : dos_code(error);
 }
 
 void make_host_names(DirectoryIndex& index) {
@@ -192,7 +193,7 @@ bool find_dos_name(const DirectoryIndex& index, std::string_view name, std::uint
 }
 
 bool find_exact_name(const DirectoryIndex& index, std::string_view name, std::uint32_t& id) {
-  const auto first = index.host_names.begin() + index.dot_count;
+  const auto first = index.host_names.begin() + static_cast<std::ptrdiff_t>(index.dot_count);
   const auto found = std::lower_bound(first, index.host_names.end(), name);
   if (found == index.host_names.end() || *found != name) return false;
   id = static_cast<std::uint32_t>(found - index.host_names.begin());
@@ -216,10 +217,12 @@ bool find_folded_name(DirectoryIndex& index, std::string_view name, std::uint32_
 // entry's path once the directory was closed.
 bool host_facts(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   const std::string_view name = index.host_names[id];
-  if (index.open.state != nullptr) return host::entry_info(index.open, name.data(), out);
+  if (index.open.state != nullptr) {
+    return host::entry_info(index.open, name.data(), out) == DosError::none;
+  }
   HostPath path;
   copy_path(path, index.directory);
-  return append_component(path, name) && host::path_info(path.text, out) == dos_ok;
+  return append_component(path, name) && host::path_info(path.text, out) == DosError::none;
 }
 
 }  // namespace
@@ -229,7 +232,7 @@ std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory) {
   copy_path(index.directory, directory);
   index.read_at_ns = host::now_ns();
   host::DirectoryFacts facts{};
-  std::uint16_t code = host::open_directory(index.directory.text, index.open, facts);
+  std::uint16_t code = dos_code(host::open_directory(index.directory.text, index.open, facts));
   if (code != dos_ok) return code;
   index.stamp = facts.stamp;
   index.dot_count = facts.is_root ? 0 : 2;
@@ -261,7 +264,7 @@ void free_index(DirectoryIndex& index) {
 std::uint16_t reopen_directory(DirectoryIndex& index) {
   if (index.open.state != nullptr) return dos_ok;
   host::DirectoryFacts facts{};
-  return host::open_directory(index.directory.text, index.open, facts);
+  return dos_code(host::open_directory(index.directory.text, index.open, facts));
 }
 
 void forget_facts(DirectoryIndex& index) {

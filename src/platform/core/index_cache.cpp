@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "platform/console.h"
 #include "platform/core/host_path.h"
@@ -149,9 +150,9 @@ void reopen_for_search(Slot& slot) {
 std::uint16_t check(Slot& slot) {
   slot.checked = generation_token();
   const DirectoryIndex& index = slot.index;
-  host::ChangeStamp now{};
-  if (!index.facts_enumerated && host::directory_stamp(index.directory.text, now) &&
-      same_stamp(index.stamp, now) &&
+  const std::optional<host::ChangeStamp> now =
+      index.facts_enumerated ? std::nullopt : host::directory_stamp(index.directory.text);
+  if (now && same_stamp(index.stamp, *now) &&
       !changed_recently(index.stamp, index.read_at_ns, recent_change_window_ns)) {
     forget_facts(slot.index);
     return dos_ok;

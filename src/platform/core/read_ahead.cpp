@@ -97,16 +97,18 @@ void set_state(Item& item, State state) {
 // The search opens a file only when it offers it and the listing's filter
 // passes it: a worker opens nothing else.
 void fetch(Item& item) {
-  if (!item.known) item.has_info = host::path_info(item.path.text, item.info) == dos_ok;
+  if (!item.known) item.has_info = host::path_info(item.path.text, item.info) == DosError::none;
   item.opened = false;
   if (!item.has_info || !item.info.regular || !offered(item.info.attribute, item.request) ||
       !passes_filter(item.info.attribute, item.request)) {
     return;
   }
   FileHandle file = no_file;
-  if (host::open_file(item.path.text, file, item.file.size) != dos_ok) return;
-  item.file.got = host::read_file(file, item.file.bytes, sizeof item.file.bytes);
-  item.opened = host::close_file(file) && item.file.got >= 0;
+  if (host::open_file(item.path.text, file, item.file.size) != DosError::none) return;
+  std::size_t got = 0;
+  const DosError read = host::read_file(file, item.file.bytes, sizeof item.file.bytes, got);
+  item.file.got = static_cast<long>(got);
+  item.opened = host::close_file(file) == DosError::none && read == DosError::none;
 }
 
 // The workers and the items they fetch, shaped as a thread pool's work

@@ -1,17 +1,19 @@
 #pragma once
 
 // The host's drives, directories and files, as the DOS core takes them.
-// Paths are the host's own, zero-terminated; failures are DOS error codes.
+// Paths are the host's own, zero-terminated; failures are DosErrors.
 // These operations keep no process-wide state and may be called from
 // several threads at once.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "host_constants.h"  // the host's own, from its folder
 #include "platform/dos_time.h"
 #include "platform/files.h"
+#include "platform/host/dos_error.h"
 #include "platform/limits.h"
 
 namespace platform {
@@ -45,8 +47,8 @@ namespace platform::host {
 char current_drive();
 bool drive_exists(char drive);
 // Where a path on the drive starts: its root when `rooted`, else its
-// current directory. False when the drive does not exist.
-bool path_start(char drive, bool rooted, HostPath& out);
+// current directory. path_not_found when the drive does not exist.
+DosError path_start(char drive, bool rooted, HostPath& out);
 // The length of the share that the DOS path starts with, on a host that
 // names shares in paths ("\\server\share" on Windows); 0 when it starts with
 // none. The share's text is the host path of its root.
@@ -84,26 +86,25 @@ struct HostEntry {
   EntryInfo info;
 };
 
-std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& facts);
-// The next entry, "." and ".." left out: dos_ok, dos_no_more_files at the
-// end, or the failure.
-std::uint16_t next_entry(Directory& directory, HostEntry& out);
+DosError open_directory(const char* path, Directory& out, DirectoryFacts& facts);
+// The next entry, "." and ".." left out; no_more_files at the end.
+DosError next_entry(Directory& directory, HostEntry& out);
 // What the entry of the open directory is now, links followed; a link that
-// leads nowhere is a system entry. False when it has gone or cannot be
+// leads nowhere is a system entry; the error when it has gone or cannot be
 // examined.
-bool entry_info(const Directory& directory, const char* name, EntryInfo& out);
+DosError entry_info(const Directory& directory, const char* name, EntryInfo& out);
 void close_directory(Directory& directory);
 
-// The stamp of the directory at the path; false when it is no directory now.
-bool directory_stamp(const char* path, ChangeStamp& out);
-// What the entry at the path is, as entry_info; the failure as a DOS code.
-std::uint16_t path_info(const char* path, EntryInfo& out);
+// The stamp of the directory at the path; none when it is no directory now.
+std::optional<ChangeStamp> directory_stamp(const char* path);
+// What the entry at the path is, as entry_info.
+DosError path_info(const char* path, EntryInfo& out);
 // The host's own lookup of a name that the index's rules did not find, at
 // its full path: where the file system finds names by a rule of its own that
 // reaches past the index's (Windows: without case, past ASCII), the entry it
-// finds, as path_info; dos_file_not_found where names are found by their
-// bytes alone.
-std::uint16_t path_info_by_host_rule(const char* path, EntryInfo& out);
+// finds, as path_info; file_not_found where names are found by their bytes
+// alone.
+DosError path_info_by_host_rule(const char* path, EntryInfo& out);
 // True when the user may enter the directory at the path.
 bool may_enter(const char* path);
 // The time now, on the clock of the change stamps.
@@ -113,11 +114,13 @@ std::int64_t now_ns();
 
 // Opens the file at the path for reading, without blocking; anything that
 // is not a regular disk file once open counts as one that cannot be opened
-// (dos_access_denied). Gives the size of the open file with it.
-std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size);
-// One read request: the bytes read (0 at the end of the file), or -1.
-long read_file(FileHandle file, void* buffer, std::size_t count);
-// False when closing reported a failure.
-bool close_file(FileHandle file);
+// (access_denied). Gives the size of the open file with it.
+DosError open_file(const char* path, FileHandle& out, std::uint64_t& size);
+// One read request of up to `count` bytes: `got` is what was read, 0 at the
+// end of the file.
+DosError read_file(FileHandle file, void* buffer, std::size_t count, std::size_t& got);
+// The handle is closed whatever the answer, which tells whether closing
+// reported a failure.
+DosError close_file(FileHandle file);
 
 }  // namespace platform::host

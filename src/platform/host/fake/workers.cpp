@@ -11,7 +11,7 @@ namespace platform::host {
 
 bool start_worker(Worker& worker, void (*body)()) {
   const fake::detail::OwnWork own;
-  if (fake::detail::count_call(fake::Call::start_worker) != 0) return false;
+  if (fake::detail::count_call(fake::Call::start_worker) != DosError::none) return false;
   worker.body = body;
   std::thread([&worker] { worker.body(); }).detach();
   return true;
