@@ -52,25 +52,26 @@ constexpr std::chrono::milliseconds clock_look{1};
 // How long giving back waits for fetches in flight to close their files.
 constexpr std::chrono::nanoseconds give_back_patience{50'000'000};
 
+// The published items, in order, by their number: more places than there
+// are items, so that every item can wait in the queue at once.
+constexpr std::size_t ring_size = 256;
+static_assert(ring_size > item_count);
+
 enum class State : std::uint8_t {
   free,       // the main thread's, to fill
-  queued,     // waiting for a worker
+  queued,     // published, waiting for a worker
   running,    // a worker (or the main thread) fetches it
   done,       // fetched; the main thread's to read
-  abandoned,  // running, but no longer wanted: freed when its fetch ends
+  abandoned,  // queued or running, but no longer wanted: freed by the worker that takes it
 };
 
 // One entry fetched ahead. The main thread writes the request while the
 // item is free; whoever fetches it writes the result while it runs; the
-// main thread reads the result once it is done. The pool's lock orders the
-// changes of state, and with them those writes and reads; the state is also
-// an atomic, so that the main thread sees an item done, and frees one, with
-// no lock: a lock taken for every entry the search offers, against sixteen
-// workers taking it, made the listing of 100,000 files on a local disk
-// slower.
+// main thread reads the result once it is done. The changes of the item's
+// state order those writes and reads.
 struct Item {
   std::atomic<State> state;
-  std::int16_t next;  // in the queue; -1 at its end
+  std::uint64_t number;  // its place in the order of publication
   // The request.
   std::uint32_t position;
   std::uint32_t id;
@@ -87,11 +88,16 @@ struct Item {
 };
 
 State state_of(const Item& item) {
-  return item.state.load(std::memory_order_acquire);
+  return item.state.load();
 }
 
 void set_state(Item& item, State state) {
-  item.state.store(state, std::memory_order_release);
+  item.state.store(state);
+}
+
+// Moves the item from one state to another; false when it was in another.
+bool change_state(Item& item, State from, State to) {
+  return item.state.compare_exchange_strong(from, to);
 }
 
 // The search opens a file only when it offers it and the listing's filter
@@ -112,10 +118,19 @@ void fetch(Item& item) {
 }
 
 // The workers and the items they fetch, shaped as a thread pool's work
-// queue: one lock over every item's state and the queue, a condition for
-// the workers to wait for work, one for the search to wait for an item.
-// Nothing waits without a bound but an idle worker; an item that is no
+// queue: one object that owns every item and the queue, a condition for
+// idle workers to wait for work and one for the search to wait for an
+// item. Nothing waits without a bound but an idle worker: an item that is no
 // longer wanted is abandoned where it stands, and its result dropped.
+//
+// Taking work and ending it are atomic operations, not a lock: with a lock
+// taken to queue and to take each item (sixteen workers contending for it)
+// the listing of 100,000 local files took 0.35 s against 0.30 s without, in
+// 15 alternating runs of bench/run.sh's collection. The lock guards only the
+// sleeps and the wake-ups. The atomics
+// keep the sequentially consistent order, and must: each wake-up stores
+// one and then loads another (`published_`, then `sleeping_`; an item's
+// state, then `main_waiting_`) while the sleeper does the reverse.
 class Pool {
  public:
   Pool() {
@@ -135,101 +150,81 @@ class Pool {
     if (!tried_) {
       tried_ = true;
       while (count_ < worker_count && host::start_worker(workers_[count_], run_worker)) ++count_;
-      const std::lock_guard<std::mutex> held(lock_);
-      allowed_ = count_;
+      allowed_.store(count_);
     }
-    const std::lock_guard<std::mutex> held(lock_);
-    return allowed_ != 0;
+    return allowed_.load() != 0;
   }
 
   Item& item(std::int16_t index) { return items_[static_cast<std::size_t>(index)]; }
 
   // Free items for the main thread to fill, as many as `out` holds and
-  // there are: the count.
+  // there are: the count. They stay the main thread's until submitted.
   std::size_t reserve(std::span<std::int16_t> out) {
-    const std::lock_guard<std::mutex> held(lock_);
     std::size_t count = 0;
     for (std::size_t i = 0; i < item_count && count < out.size(); ++i) {
-      Item& candidate = items_[i];
-      if (state_of(candidate) != State::free) continue;
-      set_state(candidate, State::running);  // the main thread's until queued
+      if (state_of(items_[i]) != State::free) continue;
+      set_state(items_[i], State::running);
       out[count++] = static_cast<std::int16_t>(i);
     }
     return count;
   }
 
-  // Queues the filled items, in order, and wakes workers for them; the
+  // Publishes the filled items, in order, and wakes a worker for them; the
   // reserved ones not filled become free again.
   void submit(std::span<const std::int16_t> filled, std::span<const std::int16_t> unused) {
-    const std::lock_guard<std::mutex> held(lock_);
     for (const std::int16_t index : unused) set_state(item(index), State::free);
+    if (filled.empty()) return;
     for (const std::int16_t index : filled) {
       Item& queued = item(index);
+      queued.number = published_end_;
+      ring_[published_end_ % ring_size] = index;
       set_state(queued, State::queued);
-      queued.next = -1;
-      if (tail_ < 0) {
-        head_ = index;
-      } else {
-        item(tail_).next = index;
-      }
-      tail_ = index;
+      ++published_end_;
     }
-    if (filled.size() >= static_cast<std::size_t>(sleeping_)) {
-      work_ready_.notify_all();
-    } else {
-      for (std::size_t i = 0; i < filled.size(); ++i) work_ready_.notify_one();
-    }
+    published_.store(published_end_);
+    wake_one();
   }
 
   // True when the item is fetched: done already, fetched here when no
-  // worker had taken it, or done by a worker within the patience.
+  // worker had taken it, or done by a worker within the patience, counted
+  // on the host's clock.
   bool wait(std::int16_t index, std::chrono::nanoseconds patience) {
     Item& wanted = item(index);
     if (state_of(wanted) == State::done) return true;
-    std::unique_lock<std::mutex> held(lock_);
-    if (state_of(wanted) == State::queued) {
-      unlink(index);
-      set_state(wanted, State::running);
-      held.unlock();
+    if (take_first(wanted)) {
       timed_fetch(wanted);
       set_state(wanted, State::done);
       return true;
     }
-    held.unlock();
     // A local disk answers in microseconds: a few looks before sleeping.
     for (int poll = 0; poll < polls_before_sleep; ++poll) {
-      if (state_of(wanted) != State::running) return state_of(wanted) == State::done;
+      if (state_of(wanted) == State::done) return true;
       std::this_thread::yield();
     }
-    // The patience is counted on the host's clock, as the fetches are timed;
-    // the wait looks at that clock at least every millisecond.
     const std::int64_t start = host::steady_ns();
-    held.lock();
-    main_waiting_ = true;
-    while (state_of(wanted) == State::running && host::steady_ns() - start < patience.count()) {
-      item_done_.wait_for(held, clock_look, [&] { return state_of(wanted) != State::running; });
+    std::unique_lock<std::mutex> held(lock_);
+    main_waiting_.store(true);
+    while (state_of(wanted) != State::done && host::steady_ns() - start < patience.count()) {
+      item_done_.wait_for(held, clock_look, [&] { return state_of(wanted) == State::done; });
     }
-    main_waiting_ = false;
+    main_waiting_.store(false);
     return state_of(wanted) == State::done;
   }
 
-  // The items are no longer wanted: a queued or done one is freed, one in
-  // flight abandoned to its worker.
+  // The items are no longer wanted: one done is freed, one that no worker
+  // has taken is taken back when it comes first, and any other abandoned to
+  // the worker that takes it.
   void drop(std::span<const std::int16_t> indexes) {
-    // No worker looks at an item done: the main thread frees those alone.
-    const bool all_done = std::all_of(indexes.begin(), indexes.end(), [&](std::int16_t index) {
-      return state_of(item(index)) == State::done;
-    });
-    if (all_done) {
-      for (const std::int16_t index : indexes) set_state(item(index), State::free);
-      return;
-    }
-    const std::lock_guard<std::mutex> held(lock_);
     for (const std::int16_t index : indexes) {
       Item& dropped = item(index);
-      const State state = state_of(dropped);
-      if (state == State::queued) unlink(index);
-      set_state(dropped, state == State::running ? State::abandoned : State::free);
+      for (;;) {
+        const State state = state_of(dropped);
+        if (state == State::done || (state == State::queued && take_first(dropped))) {
+          set_state(dropped, State::free);
+          break;
+        }
+        if (change_state(dropped, state, State::abandoned)) break;
+      }
     }
   }
 
@@ -237,12 +232,14 @@ class Pool {
   // beyond that to end, with their files closed. False when none may run
   // already.
   bool give_back() {
+    const unsigned allowed = allowed_.load();
+    if (allowed == 0) return false;
+    allowed_.store(allowed / 2);
     std::unique_lock<std::mutex> held(lock_);
-    if (allowed_ == 0) return false;
-    allowed_ /= 2;
-    main_waiting_ = true;
-    item_done_.wait_for(held, give_back_patience, [&] { return running_ <= allowed_; });
-    main_waiting_ = false;
+    main_waiting_.store(true);
+    item_done_.wait_for(held, give_back_patience,
+                        [&] { return running_.load() <= allowed_.load(); });
+    main_waiting_.store(false);
     return true;
   }
 
@@ -255,39 +252,64 @@ class Pool {
  private:
   static void run_worker();
 
-  void work() {
-    std::unique_lock<std::mutex> held(lock_);
-    for (;;) {
-      while (head_ < 0 || running_ >= allowed_) {
-        ++sleeping_;
-        work_ready_.wait(held);
-        --sleeping_;
-      }
-      const std::int16_t index = head_;
-      unlink(index);
-      Item& taken = item(index);
-      set_state(taken, State::running);
-      ++running_;
-      held.unlock();
-      timed_fetch(taken);
-      held.lock();
-      --running_;
-      set_state(taken, state_of(taken) == State::abandoned ? State::free : State::done);
-      if (main_waiting_) item_done_.notify_one();
-    }
+  bool work_left() const {
+    return running_.load() < allowed_.load() && claimed_.load() < published_.load();
   }
 
-  // Takes the item out of the queue.
-  void unlink(std::int16_t index) {
-    std::int16_t before = -1;
-    for (std::int16_t at = head_; at >= 0 && at != index; at = item(at).next) before = at;
-    const std::int16_t after = item(index).next;
-    if (before < 0) {
-      head_ = after;
-    } else {
-      item(before).next = after;
+  // Takes the next published item, if any.
+  bool take_next(std::uint64_t& number) {
+    number = claimed_.load();
+    while (number < published_.load()) {
+      if (claimed_.compare_exchange_weak(number, number + 1)) return true;
     }
-    if (tail_ == index) tail_ = before;
+    return false;
+  }
+
+  // Takes the item for the main thread when no worker has taken it and it
+  // comes first in the queue.
+  bool take_first(Item& wanted) {
+    if (state_of(wanted) != State::queued) return false;
+    std::uint64_t expected = wanted.number;
+    if (!claimed_.compare_exchange_strong(expected, wanted.number + 1)) return false;
+    set_state(wanted, State::running);
+    return true;
+  }
+
+  // Wakes one sleeping worker. The main thread wakes one for what it
+  // publishes, and each worker woken wakes the next while work is left, so
+  // that the main thread never pays for waking the whole pool.
+  void wake_one() {
+    if (sleeping_.load() == 0) return;
+    { const std::lock_guard<std::mutex> held(lock_); }
+    work_ready_.notify_one();
+  }
+
+  void work() {
+    for (;;) {
+      std::uint64_t number = 0;
+      if (running_.load() < allowed_.load() && take_next(number)) {
+        if (work_left()) wake_one();
+        Item& taken = item(ring_[number % ring_size]);
+        // One abandoned before any worker took it is freed unfetched.
+        if (!change_state(taken, State::queued, State::running)) {
+          set_state(taken, State::free);
+          continue;
+        }
+        running_.fetch_add(1);
+        timed_fetch(taken);
+        running_.fetch_sub(1);
+        if (!change_state(taken, State::running, State::done)) set_state(taken, State::free);
+        if (main_waiting_.load()) {
+          { const std::lock_guard<std::mutex> held(lock_); }
+          item_done_.notify_one();
+        }
+        continue;
+      }
+      std::unique_lock<std::mutex> held(lock_);
+      sleeping_.fetch_add(1);
+      work_ready_.wait(held, [&] { return work_left(); });
+      sleeping_.fetch_sub(1);
+    }
   }
 
   // Timed on the host's clock, which a test host runs as its test says.
@@ -299,17 +321,21 @@ class Pool {
     fetch_ns_.store(mean == 0 ? took : (7 * mean + took) / 8, std::memory_order_relaxed);
   }
 
+  Item items_[item_count];
+  // Item numbers below `published_` are in the queue, those below
+  // `claimed_` taken; the main thread writes `ring_` before it publishes.
+  std::int16_t ring_[ring_size]{};
+  std::uint64_t published_end_ = 0;  // the main thread's copy of `published_`
+  std::atomic<std::uint64_t> published_{0};
+  std::atomic<std::uint64_t> claimed_{0};
+  std::atomic<int> sleeping_{0};
+  std::atomic<unsigned> running_{0};  // fetches the workers are making
+  std::atomic<unsigned> allowed_{0};  // fetches that may run at once
+  std::atomic<bool> main_waiting_{false};
+  std::atomic<std::int64_t> fetch_ns_{0};
   std::mutex lock_;
   std::condition_variable work_ready_;
   std::condition_variable item_done_;
-  Item items_[item_count];
-  std::int16_t head_ = -1;  // the queue, oldest first
-  std::int16_t tail_ = -1;
-  int sleeping_ = 0;
-  unsigned running_ = 0;  // fetches the workers are making
-  unsigned allowed_ = 0;  // fetches that may run at once
-  bool main_waiting_ = false;
-  std::atomic<std::int64_t> fetch_ns_{0};
   // The main thread's.
   host::Worker workers_[worker_count];
   unsigned count_ = 0;
