@@ -252,7 +252,7 @@ class Pool {
  private:
   static void run_worker();
 
-  bool work_left() const {
+  [[nodiscard]] bool work_left() const {
     return running_.load() < allowed_.load() && claimed_.load() < published_.load();
   }
 
