@@ -161,8 +161,9 @@ TEST_F(Limits, WithNothingLeftToFreeTheProgramEndsWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        fake::fail_allocations(0, 1'000'000);
         listed("ONE");
+        fake::fail_allocations(0, 1'000'000);
+        listed("TWO");
       },
       ::testing::ExitedWithCode(1), "");
 }

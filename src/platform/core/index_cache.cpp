@@ -33,6 +33,7 @@ std::uint64_t use_clock = 0;
 // the one being read, and the one handed out last (its caller may be making
 // the folded order).
 const Slot* building = nullptr;
+bool handler_set = false;
 const Slot* in_hand = nullptr;
 
 // Everything resting on indexes stops being current.
@@ -74,10 +75,6 @@ void free_memory_or_end() {
   std::_Exit(1);
 }
 
-// Set before main runs: the indexes are the core's allocations, but an
-// allocation anywhere that finds no memory is answered the same way.
-const std::new_handler previous_handler = std::set_new_handler(free_memory_or_end);
-
 bool short_of_room(std::uint16_t code) {
   return code == dos_too_many_open_files || code == dos_insufficient_memory;
 }
@@ -111,6 +108,12 @@ bool same_stamp(const host::ChangeStamp& a, const host::ChangeStamp& b) {
 // first, so that a large directory read again never needs room for two
 // indexes of it. The directory stays open only for the running search.
 std::uint16_t build(Slot& slot, const HostPath& directory) {
+  // Set with the first index, the core's allocations: from then on an
+  // allocation anywhere that finds no memory is answered the same way.
+  if (!handler_set) {
+    handler_set = true;
+    std::set_new_handler(free_memory_or_end);
+  }
   HostPath path;
   copy_path(path, directory);
   read_ahead::forget_index(slot.index);
