@@ -146,14 +146,12 @@ void report_dropped_specs() {
   char count[platform::max_decimal_length];
   const std::size_t length =
       platform::decimal_text(static_cast<std::int64_t>(dropped_specs), count);
-  const bool one = dropped_specs == 1;
-  // Double quotes keep a pattern from the shell in sh, cmd and PowerShell alike.
+  // Within 79 columns for any count a DOS command line can give, so that it
+  // keeps to one row of an 80-column console. A quoted pattern is one
+  // argument in sh, cmd, PowerShell and on DOS alike.
   const std::string_view pieces[] = {
-      "tomescan: ", std::string_view(count, length),
-      one ? " spec argument past the tenth was not listed"
-          : " spec arguments past the tenth were not listed",
-      "; a quoted pattern (tomescan \"guides/*.ng\") or a directory argument (tomescan guides) "
-      "lists them all"};
+      "tomescan: ", std::string_view(count, length), dropped_specs == 1 ? " spec" : " specs",
+      " past the tenth left out; quote a pattern or name a directory"};
   platform::write_error_line(pieces);
 }
 

@@ -133,9 +133,9 @@ def cases(f, examples_expected):
              spec_block("C.EH", [c], 1, size)),
         Case("ten spec arguments at most, the eleventh noted", "D:\\GUIDES", "A.NG " * 10 + "B.NG",
              BANNER + spec_block("A.NG", [a], 1, size) * 10,
-             errors=["tomescan: 1 spec argument past the tenth was not listed; a quoted pattern "
-                     "(tomescan \"guides/*.ng\") or a directory argument (tomescan guides) lists "
-                     "them all"]),
+             # One row of the 80-column console, which it would wrap onto two.
+             errors=["tomescan: 1 spec past the tenth left out; quote a pattern or name a "
+                     "directory"]),
         Case("a spec too long for its slot", "D:\\GUIDES", long_directory + " B.NG",
              BANNER + ["Spec too long: " + long_directory] + spec_block("B.NG", [b], 1, size)),
         Case("a directory that is not there", "C:\\", "D:\\NOWHERE",

@@ -148,23 +148,19 @@ TEST(CommandLine, ArgumentsPastTheTenthAreNotedOnStandardError) {
       ten += spec_block(name, file_line(upper, 442, "Guide") + "credit\n\n", "442", 1);
     }
   }
-  const std::string advice =
-      "; a quoted pattern (tomescan \"guides/*.ng\") or a directory argument (tomescan guides) "
-      "lists them all\n";
+  const std::string advice = " past the tenth left out; quote a pattern or name a directory\n";
   std::vector<std::string> eleven(args.begin(), args.begin() + 11);
   eleven.emplace_back("/C");
   args.emplace_back("/C");
-  run_cases(
-      dir,
-      {
-          {eleven, ten, 0, "tomescan: 1 spec argument past the tenth was not listed" + advice},
-          {args, ten, 0, "tomescan: 26 spec arguments past the tenth were not listed" + advice},
-          // Nothing is listed after a stop, so nothing is noted either.
-          {{args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8],
-            args[9], args[10], "/?"},
-           banner + usage,
-           0},
-      });
+  run_cases(dir, {
+                     {eleven, ten, 0, "tomescan: 1 spec" + advice},
+                     {args, ten, 0, "tomescan: 26 specs" + advice},
+                     // Nothing is listed after a stop, so nothing is noted either.
+                     {{args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7],
+                       args[8], args[9], args[10], "/?"},
+                      banner + usage,
+                      0},
+                 });
 }
 
 TEST(CommandLine, LongArguments) {
