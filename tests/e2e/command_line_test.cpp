@@ -84,6 +84,10 @@ TEST(CommandLine, OptionsStopsAndExitStatus) {
           // The forms every command-line tool answers; any other "--" is read as "-".
           {{"--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
           {{"/C", "help.ng", "--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
+          {{"--version", "/X"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
+          // An option that ends the run comes first: nothing after it counts.
+          {{"/X", "--version"}, banner + "Invalid option /X.\n" + usage, 2},
+          {{"--help", "--version"}, banner + usage, 0},
           {{"--help"}, banner + usage, 0},
           {{"/C", "--help", "help.ng"}, banner + usage, 0},
           {{"--verbose"}, banner + "Invalid option --verbose.\n" + usage, 2},

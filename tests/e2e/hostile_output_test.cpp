@@ -184,6 +184,10 @@ TEST(HostileOutput, WritingStandardOutputFails) {
       // A failed write wins over the status of an invalid option.
       {"full disk, invalid option", {"/X"}, ">/dev/full"},
       {"full disk, listing", {}, ">/dev/full"},
+      // The note on arguments past the tenth is not written after it.
+      {"full disk, eleven arguments",
+       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"},
+       ">/dev/full"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
