@@ -33,12 +33,6 @@ struct Case {
   std::string err = "";
 };
 
-// Standard error's lines end as the host ends them; compared with LF.
-std::string without_cr(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
-
 std::string describe(const std::vector<std::string>& args) {
   std::string text;
   for (const std::string& arg : args) {
@@ -53,7 +47,7 @@ void run_cases(const TempDir& dir, const std::vector<Case>& cases) {
     const test_support::RunResult result = run_tomescan(c.args, {.cwd = dir.path()});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(without_cr(result.err), c.err);
+    EXPECT_EQ(e2e::without_carriage_returns(result.err), c.err);
   }
 }
 
