@@ -151,6 +151,10 @@ def cases(f, examples_expected):
         # read, so the second pause takes the "a" and no key is left.
         Case("pauses on the console, an arrow one key", "C:\\", "/P D:\\PAGE",
              page[-24:] + ["", "keys left: 0"], console_keys="4800 1E61"),
+        # Keys from a file on the console: the pause reads standard input,
+        # not the keyboard, and at the file's end goes on at once.
+        Case("pauses on the console, keys from a file to its end", "C:\\", "/P D:\\PAGE",
+             page[-24:] + ["", "keys left: 1"], keys="a", console_keys="1E62"),
         Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
              errors=["tomescan: error writing standard output: invalid handle"], closed=True),
         # 32 KiB hold the program, its data and a stack; 20 KiB only its file.

@@ -242,7 +242,8 @@ TEST(HostileMutation, FilesChangingWhileTheyAreListed) {
     for (int i = 0; i < guide_count; ++i) {
       e2e::put_file(
           dir, guide_name(i),
-          test_support::guide_bytes({.title = guide_title(i), .body_size = guide_size(i) - 378}));
+          test_support::guide_bytes({.title = guide_title(i),
+                                     .body_size = static_cast<std::size_t>(guide_size(i) - 378)}));
     }
     const RunResult result = list_while_changing(dir, c.indices);
     int touched = 0;

@@ -23,6 +23,7 @@
 
 #include "e2e/listing_text.h"
 #include "gtest/gtest.h"
+#include "support/emulator.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -301,6 +302,12 @@ TEST(HostileOutput, SignalDuringAPauseGivesTheTerminalBackAndStillEndsTheRun) {
   };
   for (const int signal_number : signals) {
     SCOPED_TRACE(std::to_string(signal_number) + " " + strsignal(signal_number));
+    if (!test_support::emulator.empty() && signal_number > SIGRTMAX - 2) {
+      std::printf("signal %d not sent: %.*s keeps the last two real-time signals for itself\n",
+                  signal_number, static_cast<int>(test_support::emulator.size()),
+                  test_support::emulator.data());
+      continue;
+    }
     PtySession session({TOMESCAN_BINARY, "/P"},
                        {.cwd = dir.path(), .rows = 5, .timeout_ms = time_limit_ms});
     ASSERT_TRUE(session.wait_for(prompt));

@@ -25,6 +25,7 @@
 #include "e2e/listing_text.h"
 #include "e2e/special_files.h"
 #include "gtest/gtest.h"
+#include "support/emulator.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -237,6 +238,10 @@ constexpr bool sanitized = false;
 
 TEST(ReadAhead, WhereNoWorkerCanBeMadeTheListingIsSequential) {
   if (sanitized) GTEST_SKIP() << "a sanitizer's runtime needs the address space and threads";
+  if (!test_support::emulator.empty()) {
+    GTEST_SKIP() << test_support::emulator
+                 << " needs the address space for its translation buffer and a thread of its own";
+  }
   TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   for (int i = 0; i < guide_count; ++i) {

@@ -7,6 +7,7 @@
 set -euo pipefail
 cpack=$1 build=$2 scratch=$3 source_dir=$4 reference=$5 version=$6
 . "$(dirname "$0")/installed_binary.sh"
+[ -z "${TOMESCAN_SKIP:-}" ] || { echo "SKIP: $TOMESCAN_SKIP"; exit 77; }
 
 for tool in dpkg dpkg-deb; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }

@@ -2,6 +2,11 @@
 # lists a guide written here byte by byte, and it lists examples/ exactly as
 # the binary of the build tree does.  Sourced; the caller sets -euo pipefail.
 
+# A cross build's programs run through its emulator, whose words stand in
+# TOMESCAN_EMULATOR_COMMAND separated by blanks; a native build's directly.
+read -r -a emulator <<<"${TOMESCAN_EMULATOR_COMMAND:-}"
+run_binary() { "${emulator[@]}" "$@"; }
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -55,7 +60,7 @@ check_installed_binary() {
   export TZ=UTC LC_ALL=C
 
   local usage status=0
-  usage=$("$installed" /?) || status=$?
+  usage=$(run_binary "$installed" /?) || status=$?
   [ "$status" -eq 0 ] || fail "/? exited with $status"
   local banner
   banner=$(printf '%s\n' "$usage" | head -n 1)
@@ -70,7 +75,7 @@ check_installed_binary() {
   write_guide "$guides/pkgcheck.ng"
   touch -d '1993-04-08 10:15:00' "$guides/pkgcheck.ng"
   local listing credit
-  listing=$(cd "$guides" && "$installed" /C) || fail "listing a guide exited with $?"
+  listing=$(cd "$guides" && run_binary "$installed" /C) || fail "listing a guide exited with $?"
   credit=$(printf '%s\n' "$usage" | sed -n 2p)
   same_output "a guide written here" "$(
     printf '%s\n' "$banner" "$credit" '' 'Directory of *.NG;*.EH'
@@ -80,8 +85,8 @@ check_installed_binary() {
 
   ls "$source_dir"/examples/*.ng >/dev/null 2>&1 || fail "no example guides in $source_dir/examples"
   local expected actual
-  expected=$(cd "$source_dir" && "$reference" /C examples) || fail "the build's binary failed on examples"
-  actual=$(cd "$source_dir" && "$installed" /C examples) || fail "the installed binary failed on examples"
+  expected=$(cd "$source_dir" && run_binary "$reference" /C examples) || fail "the build's binary failed on examples"
+  actual=$(cd "$source_dir" && run_binary "$installed" /C examples) || fail "the installed binary failed on examples"
   printf '%s\n' "$actual" | grep -qF 'Directory of examples\*.NG;examples\*.EH' ||
     fail "the examples were not listed"
   same_output "examples/" "$expected" "$actual"

@@ -7,6 +7,7 @@
 set -euo pipefail
 cmake=$1 source_dir=$2 scratch=$3 reference=$4
 . "$(dirname "$0")/installed_binary.sh"
+[ -z "${TOMESCAN_SKIP:-}" ] || { echo "SKIP: $TOMESCAN_SKIP"; exit 77; }
 
 for tool in ninja readelf; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }

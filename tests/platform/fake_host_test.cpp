@@ -25,7 +25,7 @@ TEST(FakeHost, TheNthCallFailsWithItsError) {
   dir.write_file("a.ng", "abc");
   const std::string path = dos(dir / "a.ng");
   ASSERT_EQ(platform::file_size(path.c_str()), 3);
-  fake::inject({fake::Call::open_file, 2, platform::dos_too_many_open_files});
+  fake::inject({fake::Call::open_file, 2, platform::DosError::too_many_open_files});
   EXPECT_EQ(platform::file_size(path.c_str()), 3);
   EXPECT_EQ(platform::open_file(path.c_str()), platform::no_file);
   EXPECT_EQ(platform::get_extended_error().code, platform::dos_too_many_open_files);
@@ -34,7 +34,7 @@ TEST(FakeHost, TheNthCallFailsWithItsError) {
   // A relative path: the search reads this one directory again, and no other.
   fake::set_current_directory(dir.path());
   fake::write_file(dir / "b.ng", "");
-  fake::inject({fake::Call::open_directory, 1, platform::dos_access_denied});
+  fake::inject({fake::Call::open_directory, 1, platform::DosError::access_denied});
   platform::FindRecord record{};
   platform::set_transfer_area(&record);
   EXPECT_EQ(platform::find_first("*.NG", 0), platform::dos_access_denied);

@@ -232,13 +232,13 @@ TEST(PosixHost, WithoutFreeDescriptorsOpeningFailsWithTooManyOpenFiles) {
     platform::host::Directory directory{};
     platform::host::DirectoryFacts facts{};
     if (platform::host::open_directory(sub.c_str(), directory, facts) !=
-        platform::dos_too_many_open_files) {
+        platform::DosError::too_many_open_files) {
       failures |= 1;
     }
     platform::FileHandle handle = platform::no_file;
     std::uint64_t size = 0;
     if (platform::host::open_file(file.c_str(), handle, size) !=
-        platform::dos_too_many_open_files) {
+        platform::DosError::too_many_open_files) {
       failures |= 2;
     }
     return failures;

@@ -1,6 +1,6 @@
 #include "platform/arguments.h"
 
-#include "platform/host/host.h"
+#include "platform/host/terminal.h"
 
 namespace platform {
 

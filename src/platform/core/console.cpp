@@ -6,7 +6,7 @@
 
 #include "platform/core/glyphs.h"
 #include "platform/core/read_ahead.h"
-#include "platform/host/host.h"
+#include "platform/host/terminal.h"
 #include "platform/standard_error.h"
 
 namespace platform {

@@ -1,6 +1,7 @@
 #include "platform/core/directory_index.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <span>
 
@@ -69,8 +70,8 @@ bool host_before(const HostSortItem& a, const HostSortItem& b) {
 std::uint16_t read_names(DirectoryIndex& index, Enumerated& enumerated) {
   index.names.clear();
   host::HostEntry entry{};
-  std::uint16_t code = dos_ok;
-  while ((code = host::next_entry(index.open, entry)) == dos_ok) {
+  DosError error = DosError::none;
+  while ((error = host::next_entry(index.open, entry)) == DosError::none) {
     const auto name_at = static_cast<std::uint32_t>(index.names.size());
     if (entry.has_info) enumerated.given.push_back({name_at, entry.info});
     if (!entry.short_name.empty() && entry.short_name.size() < dos_name_size) {
@@ -80,7 +81,7 @@ std::uint16_t read_names(DirectoryIndex& index, Enumerated& enumerated) {
     index.names.insert(index.names.end(), entry.name.begin(), entry.name.end());
     index.names.push_back('\0');
   }
-  return code == dos_no_more_files ? dos_ok : code;
+  return error == DosError::no_more_files ? dos_ok : dos_code(error);
 }
 
 void make_host_names(DirectoryIndex& index) {
@@ -193,7 +194,7 @@ bool find_dos_name(const DirectoryIndex& index, std::string_view name, std::uint
 }
 
 bool find_exact_name(const DirectoryIndex& index, std::string_view name, std::uint32_t& id) {
-  const auto first = index.host_names.begin() + index.dot_count;
+  const auto first = index.host_names.begin() + static_cast<std::ptrdiff_t>(index.dot_count);
   const auto found = std::lower_bound(first, index.host_names.end(), name);
   if (found == index.host_names.end() || *found != name) return false;
   id = static_cast<std::uint32_t>(found - index.host_names.begin());
@@ -220,7 +221,7 @@ std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory) {
   copy_path(index.directory, directory);
   index.read_at_ns = host::now_ns();
   host::DirectoryFacts facts{};
-  std::uint16_t code = host::open_directory(index.directory.text, index.open, facts);
+  std::uint16_t code = dos_code(host::open_directory(index.directory.text, index.open, facts));
   if (code != dos_ok) return code;
   index.stamp = facts.stamp;
   index.dot_count = facts.is_root ? 0 : 2;

@@ -12,7 +12,7 @@
 
 #include "platform/core/dos_names.h"
 #include "platform/core/wildcard.h"
-#include "platform/host/host.h"
+#include "platform/host/file_system.h"
 
 namespace platform {
 

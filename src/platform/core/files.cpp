@@ -9,7 +9,7 @@
 #include "platform/core/read_ahead.h"
 #include "platform/core/wildcard.h"
 #include "platform/dos_services.h"
-#include "platform/host/host.h"
+#include "platform/host/file_system.h"
 
 namespace platform {
 namespace {
@@ -59,6 +59,13 @@ std::uint16_t resolve_regular(const char* dos_path, HostPath& host) {
   return code;
 }
 
+// One host read as the files' read answers it: the bytes read, or -1.
+long host_read(FileHandle file, void* buffer, std::size_t count) {
+  std::size_t got = 0;
+  if (host::read_file(file, buffer, count, got) != DosError::none) return -1;
+  return static_cast<long>(got);
+}
+
 // True when the host file just opened reads, up to the offset, as the bytes
 // read ahead, and has their file's size: the rest of it then belongs with
 // what was given. It is left at the offset.
@@ -67,7 +74,7 @@ bool reads_as_fetched(const ServedFile& file, std::uint64_t size) {
   unsigned char again[read_ahead::fetched_size];
   const auto offset = static_cast<std::size_t>(file.offset);  // within the bytes read ahead
   for (std::size_t at = 0; at < offset;) {
-    const long got = host::read_file(file.host, again, offset - at);
+    const long got = host_read(file.host, again, offset - at);
     if (got <= 0 ||
         std::memcmp(again, file.fetched.bytes + at, static_cast<std::size_t>(got)) != 0) {
       return false;
@@ -81,7 +88,7 @@ bool reads_as_fetched(const ServedFile& file, std::uint64_t size) {
 // the same offset, only while the path still names the file they came from.
 bool continue_on_host(ServedFile& file) {
   std::uint64_t size = 0;
-  if (host::open_file(file.path.text, file.host, size) != dos_ok) {
+  if (host::open_file(file.path.text, file.host, size) != DosError::none) {
     file.host = no_file;
     return false;
   }
@@ -94,14 +101,14 @@ bool continue_on_host(ServedFile& file) {
 }
 
 long read_served(ServedFile& file, void* buffer, std::size_t count) {
-  if (file.host != no_file) return host::read_file(file.host, buffer, count);
+  if (file.host != no_file) return host_read(file.host, buffer, count);
   const auto got = static_cast<std::uint64_t>(file.fetched.got);
   const std::uint64_t left = got - std::min(file.offset, got);
   // Fewer bytes than were asked for mean the end of the file was reached.
   const bool whole_file = got < read_ahead::fetched_size;
   if (count > left && !whole_file) {
     if (!continue_on_host(file)) return -1;
-    return host::read_file(file.host, buffer, count);
+    return host_read(file.host, buffer, count);
   }
   const std::size_t given = count < left ? count : static_cast<std::size_t>(left);
   std::memcpy(buffer, file.fetched.bytes + file.offset, given);
@@ -124,7 +131,7 @@ FileHandle open_file(const char* dos_path) {
   }
   FileHandle file = no_file;
   std::uint64_t size = 0;
-  if (code == dos_ok) code = host::open_file(host.text, file, size);
+  if (code == dos_ok) code = dos_code(host::open_file(host.text, file, size));
   if (code != dos_ok) {
     note_dos_error(code);
     return no_file;
@@ -135,7 +142,7 @@ FileHandle open_file(const char* dos_path) {
 long read_file(FileHandle file, void* buffer, std::size_t count) {
   if (ServedFile* served = served_file(file)) return read_served(*served, buffer, count);
   if (file < 0) return -1;
-  return host::read_file(file, buffer, count);
+  return host_read(file, buffer, count);
 }
 
 void close_file(FileHandle file) {
@@ -156,12 +163,12 @@ std::int64_t file_size(const char* dos_path) {
   }
   FileHandle file = no_file;
   std::uint64_t size = 0;
-  if (code == dos_ok) code = host::open_file(host.text, file, size);
+  if (code == dos_ok) code = dos_code(host::open_file(host.text, file, size));
   if (code != dos_ok) {
     note_dos_error(code);
     return -1;
   }
-  if (!host::close_file(file)) return -1;
+  if (host::close_file(file) != DosError::none) return -1;
   return static_cast<std::int64_t>(size);
 }
 
@@ -186,13 +193,14 @@ bool names_path_from_root(const char* text) {
   const std::string_view whole(text);
   if (whole.size() >= path_max) return false;
   EntryInfo info{};
-  if (host::path_info(text, info) == dos_ok) return true;
+  if (host::path_info(text, info) == DosError::none) return true;
   std::size_t end = whole.find_last_of("/\\");
   while (end > 0 && is_path_separator(whole[end - 1])) --end;
   if (end == 0) return false;  // the root itself is no directory below it
   char directory[path_max];
   directory[whole.copy(directory, end)] = '\0';
-  return host::path_info(directory, info) == dos_ok && (info.attribute & attr_directory) != 0;
+  return host::path_info(directory, info) == DosError::none &&
+         (info.attribute & attr_directory) != 0;
 }
 
 bool with_dos_directory_names(const char* text, std::string_view marks, std::span<char> out) {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/host/host.h"
+#include "platform/host/file_system.h"
 
 namespace platform {
 

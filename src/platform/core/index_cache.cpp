@@ -1,5 +1,7 @@
 #include "platform/core/index_cache.h"
 
+#include <optional>
+
 #include "platform/core/host_path.h"
 #include "platform/dos_services.h"
 
@@ -44,9 +46,9 @@ std::uint16_t build(Slot& slot, const HostPath& directory) {
 std::uint16_t check(Slot& slot) {
   slot.checked = generation_token();
   const DirectoryIndex& index = slot.index;
-  host::ChangeStamp now{};
-  if (!index.facts_enumerated && host::directory_stamp(index.directory.text, now) &&
-      same_stamp(index.stamp, now) &&
+  const std::optional<host::ChangeStamp> now =
+      index.facts_enumerated ? std::nullopt : host::directory_stamp(index.directory.text);
+  if (now && same_stamp(index.stamp, *now) &&
       !changed_recently(index.stamp, index.read_at_ns, recent_change_window_ns)) {
     forget_facts(slot.index);
     return dos_ok;

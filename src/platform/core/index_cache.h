@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "platform/core/directory_index.h"
-#include "platform/host/host.h"
+#include "platform/host/file_system.h"
 
 namespace platform {
 

@@ -64,8 +64,7 @@ std::uint16_t lookup_by_host(HostPath& directory, std::string_view name, EntryIn
   HostPath named;
   copy_path(named, directory);
   if (!append_component(named, name)) return dos_file_not_found;
-  const std::uint16_t code = host::path_info_by_host_rule(named.text, info);
-  if (code != dos_ok) return dos_file_not_found;
+  if (host::path_info_by_host_rule(named.text, info) != DosError::none) return dos_file_not_found;
   copy_path(directory, named);
   return dos_ok;
 }
@@ -82,7 +81,7 @@ std::uint16_t lookup_component(HostPath& directory, std::string_view name, Entry
   const std::uint16_t code = open_index(directory, ref);
   if (code == dos_access_denied) {
     if (!append_component(directory, name)) return dos_path_not_found;
-    return host::path_info(directory.text, info);
+    return dos_code(host::path_info(directory.text, info));
   }
   if (code != dos_ok) return code;
   std::uint32_t id = 0;
@@ -220,7 +219,7 @@ namespace {
 // Where the path starts on the host: its share's root, its drive's root, or
 // its drive's current directory.
 bool start_of(const DosPath& path, HostPath& out) {
-  if (path.share.empty()) return host::path_start(path.drive, path.rooted, out);
+  if (path.share.empty()) return host::path_start(path.drive, path.rooted, out) == DosError::none;
   if (path.share.size() >= sizeof out.text) return false;
   out.length = path.share.copy(out.text, sizeof out.text - 1);
   out.text[out.length] = '\0';

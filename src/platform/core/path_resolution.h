@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/host/host.h"
+#include "platform/host/file_system.h"
 
 namespace platform {
 

@@ -11,6 +11,7 @@
 #include "platform/core/host_path.h"
 #include "platform/core/index_cache.h"
 #include "platform/dos_services.h"
+#include "platform/host/workers.h"
 
 namespace platform::read_ahead {
 namespace {
@@ -110,7 +111,8 @@ Item& item_of(std::uint64_t number) {
 
 void fetch(Item& item) {
   if (!item.known) {
-    item.has_info = host::entry_info(*item.directory, item.path.text + item.name_at, item.info);
+    item.has_info = host::entry_info(*item.directory, item.path.text + item.name_at, item.info) ==
+                    DosError::none;
   }
   item.opened = false;
   item.file_taken = false;
@@ -120,9 +122,11 @@ void fetch(Item& item) {
     return;
   }
   FileHandle file = no_file;
-  if (host::open_file(item.path.text, file, item.file.size) != dos_ok) return;
-  item.file.got = host::read_file(file, item.file.bytes, sizeof item.file.bytes);
-  item.opened = host::close_file(file) && item.file.got >= 0;
+  if (host::open_file(item.path.text, file, item.file.size) != DosError::none) return;
+  std::size_t got = 0;
+  const DosError read = host::read_file(file, item.file.bytes, sizeof item.file.bytes, got);
+  item.file.got = static_cast<long>(got);
+  item.opened = host::close_file(file) == DosError::none && read == DosError::none;
 }
 
 // Timed on the host's clock, which a test host runs as its test says.
@@ -426,9 +430,9 @@ bool entry_info(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
     out = item_of(number).info;
     return item_of(number).has_info;
   }
-  if (!ours || session.fetching) return host::entry_info(directory, name, out);
+  if (!ours || session.fetching) return host::entry_info(directory, name, out) == DosError::none;
   const std::int64_t start = host::steady_ns();
-  const bool present = host::entry_info(directory, name, out);
+  const bool present = host::entry_info(directory, name, out) == DosError::none;
   if (session.candidates >= 2 && host::steady_ns() - start >= slow_call_ns) {
     start_fetching();
   }

@@ -22,7 +22,7 @@
 
 #include "platform/core/directory_index.h"
 #include "platform/core/wildcard.h"
-#include "platform/host/host.h"
+#include "platform/host/file_system.h"
 
 namespace platform::read_ahead {
 

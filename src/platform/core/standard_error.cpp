@@ -1,6 +1,6 @@
 #include "platform/standard_error.h"
 
-#include "platform/host/host.h"
+#include "platform/host/terminal.h"
 
 namespace platform {
 

@@ -361,7 +361,8 @@ TEST(WindowsFiles, WhatIsNoDiskFileIsRefused) {
     SCOPED_TRACE(path);
     platform::FileHandle file = platform::no_file;
     std::uint64_t size = 0;
-    EXPECT_EQ(platform::host::open_file(path.c_str(), file, size), platform::dos_access_denied);
+    EXPECT_EQ(platform::host::open_file(path.c_str(), file, size),
+              platform::DosError::access_denied);
   }
   CloseHandle(pipe);
 }

@@ -25,6 +25,10 @@ static_assert(sizeof(GuideHeader) == 379);
 // Guide files put the credit lines right after the title, at 48: read from a
 // title end byte at 48 and lines from 49, each line would lose its first byte.
 static_assert(offsetof(GuideHeader, credit_lines) == 48);
+// Bytes only, so that the file's bytes are the record on a machine of either
+// byte order, read straight into it; a wider field would have to be composed
+// from its bytes instead.
+static_assert(alignof(GuideHeader) == 1);
 
 // Reads the record in one request. Returns 0, or nonzero when fewer than 379
 // bytes could be read: those read stand at the front, the rest are unchanged.

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/dos_time.h"
+#include "platform/host/dos_error.h"
 
 namespace platform::fake {
 
@@ -84,13 +85,12 @@ enum class Call : std::uint8_t {
 };
 inline constexpr int call_kinds = 8;
 
-// The nth call of the kind from now (1: the next) fails with the DOS error
-// (calls that answer true or false just fail; a read answers -1). Several
-// may be pending.
+// The nth call of the kind from now (1: the next) fails with the error
+// (access_denied when none is named). Several may be pending.
 struct Fault {
   Call call;
   std::uint32_t nth;
-  std::uint16_t error;
+  DosError error;
 };
 void inject(const Fault& fault);
 // Opens of files and directories fail with "too many open files" while

@@ -9,8 +9,8 @@
 
 namespace platform::fake::detail {
 
-// Counts the call; the DOS error of a fault due now, else 0.
-std::uint16_t count_call(Call call);
+// Counts the call; the error of a fault due now, else none.
+DosError count_call(Call call);
 
 // While one lives on a thread, that thread does the fake's own work.
 class OwnWork {

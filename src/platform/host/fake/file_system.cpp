@@ -2,18 +2,20 @@
 // tree that the tests build (fake_host.h): one drive, C:, whose root is "/",
 // as on POSIX; the entries' facts, the clock and the failures are the test's.
 
+#include "platform/host/file_system.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_state.h"
 #include "platform/dos_services.h"
-#include "platform/host/host.h"
 
 namespace platform::fake {
 namespace {
@@ -152,13 +154,13 @@ Child* child_named(Node& directory, std::string_view name, bool without_case) {
   return nullptr;
 }
 
-// Where a path leads. `code` is dos_ok with the node found; a missing last
-// part is dos_file_not_found with its directory and name set, as is a
+// Where a path leads. `code` is DosError::none with the node found; a missing last
+// part is DosError::file_not_found with its directory and name set, as is a
 // missing directory part (as POSIX reports both); a file as a directory is
-// dos_path_not_found; a directory that may not be entered on the way,
-// dos_access_denied.
+// DosError::path_not_found; a directory that may not be entered on the way,
+// DosError::access_denied.
 struct Walk {
-  std::uint16_t code;
+  DosError code;
   NodePtr node;
   NodePtr parent;
   std::string name;
@@ -178,8 +180,8 @@ Walk walk(State& s, std::string_view path, bool without_case) {
     const std::string_view part = parts[i];
     const bool last = i + 1 == parts.size();
     Node& directory = *stack.back();
-    if (directory.kind != Kind::directory) return {dos_path_not_found, {}, {}, {}};
-    if (!directory.enterable) return {dos_access_denied, {}, {}, {}};
+    if (directory.kind != Kind::directory) return {DosError::path_not_found, {}, {}, {}};
+    if (!directory.enterable) return {DosError::access_denied, {}, {}, {}};
     if (part == ".") continue;
     if (part == "..") {
       if (stack.size() > 1) stack.pop_back();
@@ -187,12 +189,13 @@ Walk walk(State& s, std::string_view path, bool without_case) {
     }
     Child* child = child_named(directory, part, without_case);
     if (child == nullptr) {
-      return {dos_file_not_found, {}, last ? stack.back() : NodePtr(), std::string(part)};
+      return {DosError::file_not_found, {}, last ? stack.back() : NodePtr(), std::string(part)};
     }
     stack.push_back(child->node);
   }
   const NodePtr parent = stack.size() > 1 ? stack[stack.size() - 2] : NodePtr();
-  return {dos_ok, stack.back(), parent, parts.empty() ? std::string() : std::string(parts.back())};
+  return {DosError::none, stack.back(), parent,
+          parts.empty() ? std::string() : std::string(parts.back())};
 }
 
 bool is_directory_node(const NodePtr& node) {
@@ -277,16 +280,16 @@ NodePtr existing(State& s, std::string_view path) {
 
 namespace detail {
 
-std::uint16_t count_call(Call call) {
+DosError count_call(Call call) {
   State& s = state();
   ++s.counts[static_cast<int>(call)];
   for (auto fault = s.faults.begin(); fault != s.faults.end(); ++fault) {
     if (fault->call != call || --fault->nth != 0) continue;
-    const std::uint16_t error = fault->error;
+    const DosError error = fault->error;
     s.faults.erase(fault);
-    return error == 0 ? dos_access_denied : error;
+    return error == DosError::none ? DosError::access_denied : error;
   }
-  return 0;
+  return DosError::none;
 }
 
 }  // namespace detail
@@ -350,7 +353,7 @@ bool remove(std::string_view path) {
   State& s = state();
   const std::lock_guard<std::mutex> held(s.lock);
   const Walk found = walk(s, path, false);
-  if (found.code != dos_ok || !found.parent) return false;
+  if (found.code != DosError::none || !found.parent) return false;
   auto& children = found.parent->children;
   std::erase_if(children, [&](const Child& child) { return child.node == found.node; });
   touch(*found.parent);
@@ -364,7 +367,8 @@ bool rename(std::string_view from, std::string_view to) {
   const Walk source = walk(s, from, false);
   const Walk target = walk(s, to, false);
   const NodePtr& target_directory = target.parent;
-  if (source.code != dos_ok || !source.parent || !is_directory_node(target_directory)) return false;
+  if (source.code != DosError::none || !source.parent || !is_directory_node(target_directory))
+    return false;
   std::erase_if(source.parent->children,
                 [&](const Child& child) { return child.node == source.node; });
   std::erase_if(target_directory->children,
@@ -488,24 +492,27 @@ std::size_t share_length(std::string_view /*dos_path*/) {
   return 0;
 }
 
-bool path_start(char drive, bool rooted, HostPath& out) {
-  if (!drive_exists(drive)) return false;
+DosError path_start(char drive, bool rooted, HostPath& out) {
+  if (!drive_exists(drive)) return DosError::path_not_found;
   const std::string_view start = rooted ? "/" : ".";
   out.length = start.copy(out.text, sizeof out.text - 1);
   out.text[out.length] = '\0';
-  return true;
+  return DosError::none;
 }
 
-std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& facts) {
+DosError open_directory(const char* path, Directory& out, DirectoryFacts& facts) {
   const OwnWork own;
   fake::State& s = fake::state();
   const std::lock_guard<std::mutex> held(s.lock);
-  if (const std::uint16_t error = count_call(fake::Call::open_directory)) return error;
-  if (fake::at_handle_limit(s)) return dos_too_many_open_files;
+  if (const DosError error = count_call(fake::Call::open_directory); error != DosError::none) {
+    return error;
+  }
+  if (fake::at_handle_limit(s)) return DosError::too_many_open_files;
   const fake::Walk found = fake::walk(s, path, s.shape.finds_names_without_case);
-  if (found.code == dos_access_denied) return found.code;
-  if (found.code != dos_ok || !fake::is_directory_node(found.node)) return dos_path_not_found;
-  if (!found.node->readable) return dos_access_denied;
+  if (found.code == DosError::access_denied) return found.code;
+  if (found.code != DosError::none || !fake::is_directory_node(found.node))
+    return DosError::path_not_found;
+  if (!found.node->readable) return DosError::access_denied;
   auto open = std::make_unique<fake::OpenDirectory>(
       fake::OpenDirectory{found.node,
                           found.parent ? found.parent : found.node,
@@ -519,38 +526,42 @@ std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& f
   facts.is_root = found.node == s.root;
   out.state = open.release();
   ++s.directories_open;
-  return dos_ok;
+  return DosError::none;
 }
 
-std::uint16_t next_entry(Directory& directory, HostEntry& out) {
+DosError next_entry(Directory& directory, HostEntry& out) {
   fake::State& s = fake::state();
   const std::lock_guard<std::mutex> held(s.lock);
-  if (const std::uint16_t error = count_call(fake::Call::next_entry)) return error;
+  if (const DosError error = count_call(fake::Call::next_entry); error != DosError::none) {
+    return error;
+  }
   auto& open = *static_cast<fake::OpenDirectory*>(directory.state);
-  if (open.next == open.entries.size()) return dos_no_more_files;
+  if (open.next == open.entries.size()) return DosError::no_more_files;
   const fake::Listed& entry = open.entries[open.next++];
   out.name = entry.name;
   out.short_name = entry.short_name;
   out.has_info = open.gives_facts;
   out.info = entry.info;
-  return dos_ok;
+  return DosError::none;
 }
 
-bool entry_info(const Directory& directory, const char* name, EntryInfo& out) {
+DosError entry_info(const Directory& directory, const char* name, EntryInfo& out) {
   fake::State& s = fake::state();
   const std::lock_guard<std::mutex> held(s.lock);
-  if (count_call(fake::Call::entry_info) != 0) return false;
+  if (const DosError error = count_call(fake::Call::entry_info); error != DosError::none) {
+    return error;
+  }
   const auto& open = *static_cast<const fake::OpenDirectory*>(directory.state);
   const std::string_view wanted(name);
   fake::Node* node = wanted == "." ? open.node.get() : wanted == ".." ? open.parent.get() : nullptr;
   if (node == nullptr) {
     fake::Child* child = fake::child_named(*open.node, wanted, false);
-    if (child == nullptr) return false;
+    if (child == nullptr) return DosError::file_not_found;
     node = child->node.get();
   }
   fake::take_time(*node);
   out = fake::info_of(*node);
-  return true;
+  return DosError::none;
 }
 
 void close_directory(Directory& directory) {
@@ -564,35 +575,36 @@ void close_directory(Directory& directory) {
   --s.directories_open;
 }
 
-bool directory_stamp(const char* path, ChangeStamp& out) {
+std::optional<ChangeStamp> directory_stamp(const char* path) {
   const OwnWork own;
   fake::State& s = fake::state();
   const std::lock_guard<std::mutex> held(s.lock);
   const fake::Walk found = fake::walk(s, path, s.shape.finds_names_without_case);
-  if (found.code != dos_ok || !fake::is_directory_node(found.node)) return false;
-  out = fake::stamp_of(*found.node);
-  return true;
+  if (found.code != DosError::none || !fake::is_directory_node(found.node)) return std::nullopt;
+  return fake::stamp_of(*found.node);
 }
 
-std::uint16_t path_info(const char* path, EntryInfo& out) {
+DosError path_info(const char* path, EntryInfo& out) {
   const OwnWork own;
   fake::State& s = fake::state();
   const std::lock_guard<std::mutex> held(s.lock);
-  if (const std::uint16_t error = count_call(fake::Call::path_info)) return error;
+  if (const DosError error = count_call(fake::Call::path_info); error != DosError::none) {
+    return error;
+  }
   const fake::Walk found = fake::walk(s, path, s.shape.finds_names_without_case);
-  if (found.code != dos_ok) return found.code;
+  if (found.code != DosError::none) return found.code;
   fake::take_time(*found.node);
   out = fake::info_of(*found.node);
-  return dos_ok;
+  return DosError::none;
 }
 
-std::uint16_t path_info_by_host_rule(const char* path, EntryInfo& out) {
+DosError path_info_by_host_rule(const char* path, EntryInfo& out) {
   bool without_case = false;
   {
     const std::lock_guard<std::mutex> held(fake::state().lock);
     without_case = fake::state().shape.finds_names_without_case;
   }
-  return without_case ? path_info(path, out) : dos_file_not_found;
+  return without_case ? path_info(path, out) : DosError::file_not_found;
 }
 
 bool may_enter(const char* path) {
@@ -600,21 +612,24 @@ bool may_enter(const char* path) {
   fake::State& s = fake::state();
   const std::lock_guard<std::mutex> held(s.lock);
   const fake::Walk found = fake::walk(s, path, s.shape.finds_names_without_case);
-  return found.code == dos_ok && fake::is_directory_node(found.node) && found.node->enterable;
+  return found.code == DosError::none && fake::is_directory_node(found.node) &&
+         found.node->enterable;
 }
 
 std::int64_t now_ns() {
   return fake::clock.load();
 }
 
-std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size) {
+DosError open_file(const char* path, FileHandle& out, std::uint64_t& size) {
   const OwnWork own;
   fake::State& s = fake::state();
   std::unique_lock<std::mutex> held(s.lock);
-  if (const std::uint16_t error = count_call(fake::Call::open_file)) return error;
-  if (fake::at_handle_limit(s)) return dos_too_many_open_files;
+  if (const DosError error = count_call(fake::Call::open_file); error != DosError::none) {
+    return error;
+  }
+  if (fake::at_handle_limit(s)) return DosError::too_many_open_files;
   const fake::Walk found = fake::walk(s, path, s.shape.finds_names_without_case);
-  if (found.code != dos_ok) return found.code;
+  if (found.code != DosError::none) return found.code;
   const fake::NodePtr node = found.node;
   ++node->opens;
   if (node->held) {
@@ -624,43 +639,45 @@ std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size) 
     --s.waiting;
   }
   fake::take_time(*node);
-  if (node->kind != fake::Kind::file) return dos_access_denied;
+  if (node->kind != fake::Kind::file) return DosError::access_denied;
   auto free_slot = std::find_if(s.files.begin(), s.files.end(),
                                 [](const fake::OpenFile& file) { return file.node == nullptr; });
   if (free_slot == s.files.end()) free_slot = s.files.insert(s.files.end(), fake::OpenFile{});
   *free_slot = {node, 0};
   out = fake::first_handle + (free_slot - s.files.begin());
   size = node->size;
-  return dos_ok;
+  return DosError::none;
 }
 
-long read_file(FileHandle file, void* buffer, std::size_t count) {
+DosError read_file(FileHandle file, void* buffer, std::size_t count, std::size_t& got) {
   fake::State& s = fake::state();
   const std::lock_guard<std::mutex> held(s.lock);
-  if (count_call(fake::Call::read_file) != 0) return -1;
+  if (const DosError error = count_call(fake::Call::read_file); error != DosError::none) {
+    return error;
+  }
   fake::OpenFile* open = fake::open_file_of(s, file);
-  if (open == nullptr) return -1;
+  if (open == nullptr) return DosError::invalid_handle;
   const fake::Node& node = *open->node;
   const std::uint64_t left = node.size > open->at ? node.size - open->at : 0;
-  const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(left, count));
+  got = static_cast<std::size_t>(std::min<std::uint64_t>(left, count));
   auto* bytes = static_cast<char*>(buffer);
   for (std::size_t i = 0; i < got; ++i) {
     const std::uint64_t at = open->at + i;
     bytes[i] = at < node.bytes.size() ? node.bytes[static_cast<std::size_t>(at)] : '\0';
   }
   open->at += got;
-  return static_cast<long>(got);
+  return DosError::none;
 }
 
-bool close_file(FileHandle file) {
+DosError close_file(FileHandle file) {
   const OwnWork own;
   fake::State& s = fake::state();
   const std::lock_guard<std::mutex> held(s.lock);
-  const bool failed = count_call(fake::Call::close_file) != 0;
+  const DosError error = count_call(fake::Call::close_file);
   fake::OpenFile* open = fake::open_file_of(s, file);
-  if (open == nullptr) return false;
+  if (open == nullptr) return DosError::invalid_handle;
   open->node = nullptr;
-  return !failed;
+  return error;
 }
 
 }  // namespace platform::host

@@ -1,12 +1,13 @@
 // The fake host's console and process: what is written is kept for the
 // test, the keys are the test's, and the terminal is what the test says.
 
+#include "platform/host/terminal.h"
+
 #include <algorithm>
 #include <mutex>
 #include <string>
 
 #include "fake_state.h"
-#include "platform/host/host.h"
 
 namespace platform::fake {
 namespace {

@@ -1,6 +1,8 @@
 // The host seam's drive, directory and file operations on a POSIX host: one
 // drive, C:, whose root is "/".
 
+#include "platform/host/file_system.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +12,10 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <optional>
 
 #include "platform/ascii.h"
 #include "platform/dos_services.h"
-#include "platform/host/host.h"
 
 namespace platform::host {
 namespace {
@@ -23,19 +25,19 @@ static_assert(path_max == PATH_MAX);
 constexpr char only_drive = 'C';
 constexpr std::int64_t ns_per_second = 1'000'000'000;
 
-// The one map from a failed call's errno to the DOS error code.
-std::uint16_t dos_error_from_errno(int error) {
+// The one map from a failed call's errno to the DOS error.
+DosError dos_error_from_errno(int error) {
   switch (error) {
     case ENOENT:
-      return dos_file_not_found;
+      return DosError::file_not_found;
     case EACCES:
     case EPERM:
-      return dos_access_denied;
+      return DosError::access_denied;
     case EMFILE:
     case ENFILE:
-      return dos_too_many_open_files;
+      return DosError::too_many_open_files;
     default:
-      return dos_path_not_found;
+      return DosError::path_not_found;
   }
 }
 
@@ -117,48 +119,49 @@ std::size_t share_length(std::string_view /*dos_path*/) {
   return 0;
 }
 
-bool path_start(char drive, bool rooted, HostPath& out) {
-  if (!drive_exists(drive)) return false;
+DosError path_start(char drive, bool rooted, HostPath& out) {
+  if (!drive_exists(drive)) return DosError::path_not_found;
   const std::string_view start = rooted ? "/" : ".";
   out.length = start.copy(out.text, sizeof out.text - 1);
   out.text[out.length] = '\0';
-  return true;
+  return DosError::none;
 }
 
-std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& facts) {
+DosError open_directory(const char* path, Directory& out, DirectoryFacts& facts) {
   DIR* dir = opendir(path);
   if (dir == nullptr) {
-    const std::uint16_t code = dos_error_from_errno(errno);
+    const DosError error = dos_error_from_errno(errno);
     // A directory that is not there is a path that is not found.
-    return code == dos_file_not_found ? dos_path_not_found : code;
+    return error == DosError::file_not_found ? DosError::path_not_found : error;
   }
   struct stat st {};
   if (fstat(dirfd(dir), &st) != 0) {
     closedir(dir);
-    return dos_path_not_found;
+    return DosError::path_not_found;
   }
   facts.stamp = stamp_of(st);
   facts.is_root = is_root(dirfd(dir), st);
   out.state = dir;
-  return dos_ok;
+  return DosError::none;
 }
 
-std::uint16_t next_entry(Directory& directory, HostEntry& out) {
+DosError next_entry(Directory& directory, HostEntry& out) {
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir_of(directory));
-    if (entry == nullptr) return errno == 0 ? dos_no_more_files : dos_access_denied;
+    if (entry == nullptr) return errno == 0 ? DosError::no_more_files : DosError::access_denied;
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
     out.name = name;
     out.short_name = {};
     out.has_info = false;
-    return dos_ok;
+    return DosError::none;
   }
 }
 
-bool entry_info(const Directory& directory, const char* name, EntryInfo& out) {
-  return stat_entry(dirfd(dir_of(directory)), name, is_hidden_name(name), out);
+DosError entry_info(const Directory& directory, const char* name, EntryInfo& out) {
+  if (stat_entry(dirfd(dir_of(directory)), name, is_hidden_name(name), out)) return DosError::none;
+  return dos_error_from_errno(errno);
 }
 
 void close_directory(Directory& directory) {
@@ -166,24 +169,23 @@ void close_directory(Directory& directory) {
   directory.state = nullptr;
 }
 
-bool directory_stamp(const char* path, ChangeStamp& out) {
+std::optional<ChangeStamp> directory_stamp(const char* path) {
   struct stat st {};
-  if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  out = stamp_of(st);
-  return true;
+  if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return stamp_of(st);
 }
 
-std::uint16_t path_info(const char* path, EntryInfo& out) {
+DosError path_info(const char* path, EntryInfo& out) {
   const std::string_view whole(path);
   const std::size_t slash = whole.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
-  if (stat_entry(AT_FDCWD, path, is_hidden_name(name), out)) return dos_ok;
+  if (stat_entry(AT_FDCWD, path, is_hidden_name(name), out)) return DosError::none;
   return dos_error_from_errno(errno);
 }
 
-std::uint16_t path_info_by_host_rule(const char* /*path*/, EntryInfo& /*out*/) {
+DosError path_info_by_host_rule(const char* /*path*/, EntryInfo& /*out*/) {
   // Names are found by their bytes: the index's own rules are the only ones.
-  return dos_file_not_found;
+  return DosError::file_not_found;
 }
 
 bool may_enter(const char* path) {
@@ -196,7 +198,7 @@ std::int64_t now_ns() {
   return nanoseconds(now);
 }
 
-std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size) {
+DosError open_file(const char* path, FileHandle& out, std::uint64_t& size) {
   // O_NONBLOCK: what was a file when the directory was read may be a FIFO
   // now. The descriptor stays non-blocking, which means nothing for a
   // regular file.
@@ -205,24 +207,27 @@ std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size) 
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return dos_access_denied;
+    return DosError::access_denied;
   }
   out = fd;
   size = static_cast<std::uint64_t>(st.st_size);
-  return dos_ok;
+  return DosError::none;
 }
 
-long read_file(FileHandle file, void* buffer, std::size_t count) {
+DosError read_file(FileHandle file, void* buffer, std::size_t count, std::size_t& got) {
   if (count > SSIZE_MAX) count = SSIZE_MAX;
-  ssize_t got = 0;
+  ssize_t read_now = 0;
   do {
-    got = read(static_cast<int>(file), buffer, count);
-  } while (got < 0 && errno == EINTR);
-  return static_cast<long>(got);
+    read_now = read(static_cast<int>(file), buffer, count);
+  } while (read_now < 0 && errno == EINTR);
+  if (read_now < 0) return errno == EBADF ? DosError::invalid_handle : DosError::read_fault;
+  got = static_cast<std::size_t>(read_now);
+  return DosError::none;
 }
 
-bool close_file(FileHandle file) {
-  return close(static_cast<int>(file)) == 0 || errno == EINTR;
+DosError close_file(FileHandle file) {
+  if (close(static_cast<int>(file)) == 0 || errno == EINTR) return DosError::none;
+  return errno == EBADF ? DosError::invalid_handle : DosError::read_fault;
 }
 
 }  // namespace platform::host

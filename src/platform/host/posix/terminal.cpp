@@ -1,6 +1,8 @@
 // The host seam's console operations on a POSIX host: standard output, the
 // terminal's rows and character set, and the raw one-key read of a pause.
 
+#include "platform/host/terminal.h"
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -14,8 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-
-#include "platform/host/host.h"
 
 namespace platform::host {
 namespace {

@@ -1,6 +1,8 @@
 // The host seam's workers on a POSIX host: threads made with a small stack
 // and every signal blocked.
 
+#include "platform/host/workers.h"
+
 #include <pthread.h>
 #include <signal.h>
 
@@ -8,8 +10,6 @@
 #include <bit>
 #include <chrono>
 #include <cstddef>
-
-#include "platform/host/host.h"
 
 namespace platform::host {
 namespace {

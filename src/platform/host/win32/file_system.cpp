@@ -3,6 +3,8 @@
 // paths work and a name such as CON.NG is a file, not a device), and one
 // enumeration per directory that gives each entry's names and facts.
 
+#include "platform/host/file_system.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -10,11 +12,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "platform/core/dos_names.h"
 #include "platform/dos_services.h"
-#include "platform/host/host.h"
 #include "wide_text.h"
 
 namespace platform::host {
@@ -36,19 +38,19 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // The DOS error of a failed call. Windows keeps DOS's own numbers for the
 // errors DOS knew.
-std::uint16_t dos_error_from(DWORD error) {
+DosError dos_error_from(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
-      return dos_file_not_found;
+      return DosError::file_not_found;
     case ERROR_TOO_MANY_OPEN_FILES:
-      return dos_too_many_open_files;
+      return DosError::too_many_open_files;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_CANT_ACCESS_FILE:
-      return dos_access_denied;
+      return DosError::access_denied;
     default:
-      return dos_path_not_found;
+      return DosError::path_not_found;
   }
 }
 
@@ -211,7 +213,7 @@ HANDLE open_for_facts(const WidePath& path) {
 
 // What the entry at the path is, links followed. A link that leads nowhere
 // is itself, a system entry. The failure as a DOS code.
-std::uint16_t examine(const WidePath& path, EntryInfo& out) {
+DosError examine(const WidePath& path, EntryInfo& out) {
   HANDLE handle = open_for_facts(path);
   if (handle != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION facts{};
@@ -220,7 +222,7 @@ std::uint16_t examine(const WidePath& path, EntryInfo& out) {
     if (known) {
       out = info_of(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow,
                     facts.ftLastWriteTime);
-      return dos_ok;
+      return DosError::none;
     }
   }
   const DWORD error = GetLastError();
@@ -228,7 +230,7 @@ std::uint16_t examine(const WidePath& path, EntryInfo& out) {
   if (GetFileAttributesExW(path, GetFileExInfoStandard, &own) == 0) return dos_error_from(error);
   out = info_of(FILE_ATTRIBUTE_SYSTEM, 0, 0, own.ftLastWriteTime);
   out.regular = false;
-  return dos_ok;
+  return DosError::none;
 }
 
 bool directory_facts(const WidePath& path, ChangeStamp& stamp) {
@@ -326,33 +328,36 @@ std::size_t share_length(std::string_view dos_path) {
   return at;
 }
 
-bool path_start(char drive, bool rooted, HostPath& out) {
+DosError path_start(char drive, bool rooted, HostPath& out) {
   const bool current = drive == 0 || drive == current_drive();
-  if (!current && !drive_exists(drive)) return false;
+  if (!current && !drive_exists(drive)) return DosError::path_not_found;
   WidePath start;
   if (rooted && current) {
     // The root of the current directory, which may be a share's.
-    if (GetFullPathNameW(L"\\", wide_path_max, start, nullptr) == 0) return false;
+    if (GetFullPathNameW(L"\\", wide_path_max, start, nullptr) == 0) {
+      return DosError::path_not_found;
+    }
   } else if (rooted) {
     const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
     std::copy(root, root + 4, start);
   } else if (!current_directory_of(current ? current_drive() : drive, start)) {
-    return false;
+    return DosError::path_not_found;
   }
   out.length = to_utf8(start, std::span<char>(out.text, sizeof out.text - 1));
   out.text[out.length] = '\0';
-  return out.length != 0;
+  return out.length != 0 ? DosError::none : DosError::path_not_found;
 }
 
-std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& facts) {
+DosError open_directory(const char* path, Directory& out, DirectoryFacts& facts) {
   std::unique_ptr<DirectoryState> state(new (std::nothrow) DirectoryState{});
-  if (state == nullptr) return dos_too_many_open_files;
+  if (state == nullptr) return DosError::too_many_open_files;
   WidePath pattern;
-  if (!long_form(path, state->path) || !long_form(path, pattern, L"*")) return dos_path_not_found;
+  if (!long_form(path, state->path) || !long_form(path, pattern, L"*"))
+    return DosError::path_not_found;
   state->path_length = std::wcslen(state->path);
   if (!directory_facts(state->path, facts.stamp)) {
-    const std::uint16_t code = dos_error_from(GetLastError());
-    return code == dos_file_not_found ? dos_path_not_found : code;
+    const DosError code = dos_error_from(GetLastError());
+    return code == DosError::file_not_found ? DosError::path_not_found : code;
   }
   // Only a root keeps its separator at the end in the long form.
   facts.is_root = state->path[state->path_length - 1] == L'\\';
@@ -362,23 +367,23 @@ std::uint16_t open_directory(const char* path, Directory& out, DirectoryFacts& f
     const DWORD error = GetLastError();
     // A directory with no entries at all (a drive's empty root) finds none.
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
-      return error == ERROR_ACCESS_DENIED ? dos_access_denied : dos_path_not_found;
+      return error == ERROR_ACCESS_DENIED ? DosError::access_denied : DosError::path_not_found;
     }
   }
   state->first_pending = state->find != INVALID_HANDLE_VALUE;
   out.state = state.release();
-  return dos_ok;
+  return DosError::none;
 }
 
-std::uint16_t next_entry(Directory& directory, HostEntry& out) {
+DosError next_entry(Directory& directory, HostEntry& out) {
   DirectoryState& state = *state_of(directory);
   for (;;) {
-    if (state.find == INVALID_HANDLE_VALUE) return dos_no_more_files;
+    if (state.find == INVALID_HANDLE_VALUE) return DosError::no_more_files;
     if (!state.first_pending && FindNextFileW(state.find, &state.found) == 0) {
       const DWORD error = GetLastError();
       FindClose(state.find);
       state.find = INVALID_HANDLE_VALUE;
-      return error == ERROR_NO_MORE_FILES ? dos_no_more_files : dos_access_denied;
+      return error == ERROR_NO_MORE_FILES ? DosError::no_more_files : DosError::access_denied;
     }
     state.first_pending = false;
     const WIN32_FIND_DATAW& found = state.found;
@@ -394,13 +399,14 @@ std::uint16_t next_entry(Directory& directory, HostEntry& out) {
     out.has_info = !is_followed_link(found.dwFileAttributes, found.dwReserved0);
     out.info = info_of(found.dwFileAttributes, found.nFileSizeHigh, found.nFileSizeLow,
                        found.ftLastWriteTime);
-    return dos_ok;
+    return DosError::none;
   }
 }
 
-bool entry_info(const Directory& directory, const char* name, EntryInfo& out) {
+DosError entry_info(const Directory& directory, const char* name, EntryInfo& out) {
   WidePath path;
-  return entry_path(*state_of(directory), name, path) && examine(path, out) == dos_ok;
+  if (!entry_path(*state_of(directory), name, path)) return DosError::file_not_found;
+  return examine(path, out);
 }
 
 void close_directory(Directory& directory) {
@@ -409,18 +415,20 @@ void close_directory(Directory& directory) {
   if (state != nullptr && state->find != INVALID_HANDLE_VALUE) FindClose(state->find);
 }
 
-bool directory_stamp(const char* path, ChangeStamp& out) {
+std::optional<ChangeStamp> directory_stamp(const char* path) {
   WidePath wide;
-  return long_form(path, wide) && directory_facts(wide, out);
+  ChangeStamp stamp{};
+  if (!long_form(path, wide) || !directory_facts(wide, stamp)) return std::nullopt;
+  return stamp;
 }
 
-std::uint16_t path_info(const char* path, EntryInfo& out) {
+DosError path_info(const char* path, EntryInfo& out) {
   WidePath wide;
-  if (!long_form(path, wide)) return dos_path_not_found;
+  if (!long_form(path, wide)) return DosError::path_not_found;
   return examine(wide, out);
 }
 
-std::uint16_t path_info_by_host_rule(const char* path, EntryInfo& out) {
+DosError path_info_by_host_rule(const char* path, EntryInfo& out) {
   // The file system finds a name without regard to case by its own rule,
   // which reaches past ASCII.
   return path_info(path, out);
@@ -442,9 +450,9 @@ std::int64_t now_ns() {
   return ticks_of(now) * ns_per_tick;
 }
 
-std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size) {
+DosError open_file(const char* path, FileHandle& out, std::uint64_t& size) {
   WidePath wide;
-  if (!long_form(path, wide)) return dos_path_not_found;
+  if (!long_form(path, wide)) return DosError::path_not_found;
   // Every kind of sharing, so that a listing never stands in the way of a
   // program that writes, renames or deletes the file.
   HANDLE handle = CreateFileW(wide, GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
@@ -453,24 +461,28 @@ std::uint16_t open_file(const char* path, FileHandle& out, std::uint64_t& size) 
   LARGE_INTEGER length{};
   if (GetFileType(handle) != FILE_TYPE_DISK || GetFileSizeEx(handle, &length) == 0) {
     CloseHandle(handle);
-    return dos_access_denied;
+    return DosError::access_denied;
   }
   out = std::bit_cast<FileHandle>(handle);
   size = static_cast<std::uint64_t>(length.QuadPart);
-  return dos_ok;
+  return DosError::none;
 }
 
-long read_file(FileHandle file, void* buffer, std::size_t count) {
+DosError read_file(FileHandle file, void* buffer, std::size_t count, std::size_t& got) {
   const auto request = static_cast<DWORD>(std::min<std::size_t>(count, 1U << 30));
-  DWORD got = 0;
-  if (ReadFile(std::bit_cast<HANDLE>(file), buffer, request, &got, nullptr) == 0) {
-    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  DWORD read_now = 0;
+  got = 0;
+  if (ReadFile(std::bit_cast<HANDLE>(file), buffer, request, &read_now, nullptr) == 0) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF) return DosError::none;
+    return error == ERROR_INVALID_HANDLE ? DosError::invalid_handle : DosError::read_fault;
   }
-  return static_cast<long>(got);
+  got = read_now;
+  return DosError::none;
 }
 
-bool close_file(FileHandle file) {
-  return CloseHandle(std::bit_cast<HANDLE>(file)) != 0;
+DosError close_file(FileHandle file) {
+  return CloseHandle(std::bit_cast<HANDLE>(file)) != 0 ? DosError::none : DosError::invalid_handle;
 }
 
 }  // namespace platform::host

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/host/host.h"
+#include "platform/host/terminal.h"
 #include "wide_text.h"
 
 namespace platform::host {

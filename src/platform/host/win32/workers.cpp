@@ -2,13 +2,13 @@
 // has no signals to keep from them; a console's control events come on a
 // thread of their own.
 
+#include "platform/host/workers.h"
+
 #include <windows.h>
 
 #include <bit>
 #include <chrono>
 #include <cstddef>
-
-#include "platform/host/host.h"
 
 namespace platform::host {
 namespace {

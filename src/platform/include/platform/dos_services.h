@@ -6,6 +6,7 @@
 // directories, each component looked up by DOS name, host name, then host
 // name without regard to case.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -37,6 +38,12 @@ struct FindRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(FindRecord) == 43);
+// DOS's offsets. The words are in the machine's own byte order, as in DOS's
+// record on the PC: they are written and read as fields, never as bytes, and
+// the bytes of search_data are composed little-endian by the platform.
+static_assert(offsetof(FindRecord, attribute) == 21 && offsetof(FindRecord, time) == 22 &&
+              offsetof(FindRecord, date) == 24 && offsetof(FindRecord, size) == 26 &&
+              offsetof(FindRecord, name) == 30);
 
 // The process's disk transfer address; at start it points at an area of the
 // platform's own, never null.

@@ -1,0 +1,50 @@
+#pragma once
+
+// The host's side of the process and its console: the arguments, standard
+// output and error, the terminal's rows and the key read. These belong to the
+// one thread that writes the output.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "host_constants.h"  // the host's own, from its folder
+
+namespace platform::host {
+
+// --- The process
+
+// The program's arguments as UTF-8 texts, argv[0] first: main's own, or the
+// host's wider form of them read again. They stay valid until the process
+// ends.
+std::span<const char* const> program_arguments(int argc, char** argv);
+
+// --- The console
+
+// Readies standard output for the first write.
+void prepare_output();
+bool output_is_terminal();
+// True when text is written to standard output as UTF-8, wherever it goes:
+// on a POSIX host when the locale's character set is UTF-8, on Windows when
+// the output is the console (which takes wide characters).
+bool text_is_utf8();
+// Writes all the bytes to standard output: 0, or the host's error number of
+// the failure. A closed pipe downstream ends the process quietly.
+int write_output(const char* data, std::size_t size);
+// Best effort: nothing is left to tell if standard error fails.
+void write_error(std::string_view text);
+// The host's text for one of its error numbers.
+void describe_error(int error, std::span<char> out);
+// The rows of the process's terminal, or -1 when it has none.
+int terminal_rows();
+// Reads one keystroke from standard input: from a terminal without echo or
+// line editing, the signal keys keeping their meaning, all the bytes of the
+// key taken; its settings given back after, and before any signal ends or
+// stops the process during the wait; continued, the wait goes on. Other
+// input gives one byte; input left non-blocking is waited for. `ready` is
+// called once keys are read that way; when it returns false, no key is read.
+// Returns the key's first byte, or -1 at the end of input, on failure, or
+// when not ready.
+int read_key(bool (*ready)());
+
+}  // namespace platform::host
