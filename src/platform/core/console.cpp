@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/core/glyphs.h"
 #include "platform/core/read_ahead.h"
@@ -85,11 +86,11 @@ bool show_prompt() {
 }
 
 std::int16_t find_last_row() {
-  const int rows = host::terminal_rows();
-  if (rows < 2) {
+  const std::optional<int> rows = host::terminal_rows();
+  if (!rows || *rows < 2) {
     return default_last_row;
   }
-  return static_cast<std::int16_t>(std::min(rows - 1, int{INT16_MAX}));
+  return static_cast<std::int16_t>(std::min(*rows - 1, int{INT16_MAX}));
 }
 
 }  // namespace
@@ -138,7 +139,8 @@ int read_key() {
   // Files may change while the user reads the page: after the key they are
   // looked at anew, as they were when nothing was read ahead.
   read_ahead::forget_all();
-  return host::read_key(show_prompt);
+  const std::optional<unsigned char> key = host::read_key(show_prompt);
+  return key ? *key : -1;
 }
 
 int finish_output() {
