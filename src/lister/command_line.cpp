@@ -38,6 +38,12 @@ void report_spec_too_long(const char* argument) {
   print_line(pieces);
 }
 
+// /P and /C set a flag and parsing goes on; every other option ends the run.
+bool sets_a_flag(const char* argument) {
+  const char second = platform::ascii_upper(argument[1]);
+  return second == 'P' || second == 'C';
+}
+
 // Handles one option by its second character ("--help" whole, as every
 // command-line tool takes it). Returns true when it stops the run.
 bool take_option(const char* argument) {
@@ -101,7 +107,12 @@ void show_usage() {
 
 bool asks_for_version(std::span<const char* const> arguments) {
   for (std::size_t index = 1; index < arguments.size(); ++index) {
-    if (std::string_view(arguments[index]) == "--version") return true;
+    const char* argument = arguments[index];
+    if (!is_option(argument)) continue;
+    if (std::string_view(argument) == "--version") return true;
+    // /?, --help and an invalid option end the run before it: nothing after
+    // them has an effect.
+    if (!sets_a_flag(argument)) return false;
   }
   return false;
 }

@@ -33,12 +33,6 @@ struct Case {
   std::string err = "";
 };
 
-// Standard error's lines end as the host ends them; compared with LF.
-std::string without_cr(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
-
 std::string describe(const std::vector<std::string>& args) {
   std::string text;
   for (const std::string& arg : args) {
@@ -53,7 +47,7 @@ void run_cases(const TempDir& dir, const std::vector<Case>& cases) {
     const test_support::RunResult result = run_tomescan(c.args, {.cwd = dir.path()});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(without_cr(result.err), c.err);
+    EXPECT_EQ(e2e::without_carriage_returns(result.err), c.err);
   }
 }
 
@@ -84,6 +78,10 @@ TEST(CommandLine, OptionsStopsAndExitStatus) {
           // The forms every command-line tool answers; any other "--" is read as "-".
           {{"--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
           {{"/C", "help.ng", "--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
+          {{"--version", "/X"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
+          // An option that ends the run comes first: nothing after it counts.
+          {{"/X", "--version"}, banner + "Invalid option /X.\n" + usage, 2},
+          {{"--help", "--version"}, banner + usage, 0},
           {{"--help"}, banner + usage, 0},
           {{"/C", "--help", "help.ng"}, banner + usage, 0},
           {{"--verbose"}, banner + "Invalid option --verbose.\n" + usage, 2},

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "platform/core/glyphs.h"
 #include "platform/core/read_ahead.h"
 #include "platform/host/terminal.h"
+#include "platform/standard_error.h"
 
 namespace platform {
 namespace {
@@ -150,13 +150,9 @@ int finish_output() {
   }
   char reason[160];
   host::describe_error(output_error, reason);
-  char message[200];
-  const int length = std::snprintf(message, sizeof message,
-                                   "tomescan: error writing standard output: %s\n", reason);
-  if (length > 0) {
-    host::write_error(
-        std::string_view(message, std::min(static_cast<std::size_t>(length), sizeof message - 1)));
-  }
+  // Ended as the host ends its lines, as the note on arguments past the tenth is.
+  const std::string_view pieces[] = {"tomescan: error writing standard output: ", reason};
+  write_error_line(pieces);
   return 1;
 }
 
