@@ -73,11 +73,11 @@ bool take_option(const char* argument) {
 // "*.NG" and "*.EH" specs. False, with the slot left empty, when that form
 // does not fit.
 bool store_spec(const char* argument, std::span<char> slot) {
-  // A directory whose name holds a blank, ';' or ',' goes by its DOS name,
-  // which the search does not split and the user may type.
+  // A directory or a guide whose name holds a blank, ';' or ',' goes by its
+  // DOS name, which the search does not split and the user may type.
   char renamed[platform::path_max];
   const char* text = argument;
-  if (platform::with_dos_directory_names(argument, search::spec_delimiters, renamed)) {
+  if (platform::with_dos_names(argument, search::spec_delimiters, renamed)) {
     text = renamed;
   }
   if (platform::is_directory(text)) {

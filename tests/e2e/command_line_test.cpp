@@ -205,6 +205,20 @@ std::string dos_name_of_the_directory_in(const std::string& host_path) {
   return name;
 }
 
+// The DOS name under which a search of the platform shows a file in the
+// directory at the host path, other than the one named.
+std::string dos_name_of_a_file_other_than(const std::string& host_path, std::string_view other) {
+  platform::FindRecord record{};
+  platform::set_transfer_area(&record);
+  const std::string pattern = test_support::dos(host_path) + "\\*.*";
+  std::string name;
+  for (std::uint16_t code = platform::find_first(pattern.c_str(), 0); code == platform::dos_ok;
+       code = platform::find_next()) {
+    if (other != record.name) name = record.name;
+  }
+  return name;
+}
+
 TEST(CommandLine, AnExactHostNameFindsThatFile) {
   TempDir dir;
   // guide1000.ng cut to 8 characters is GUIDE100.NG, another guide.
@@ -264,6 +278,16 @@ TEST(CommandLine, DirectoriesWhoseNamesHoldSeparators) {
                                     "884", 2),
                 0},
            });
+  // A guide whose own name holds a blank goes by its DOS name too; split, the
+  // argument would list the decoy GUIDE.NG beside it instead.
+  TempDir files;
+  e2e::put_file(files, "guides/My Guide.ng", guide_bytes({.title = "Mine"}));
+  e2e::put_file(files, "guides/guide.ng", guide_bytes({.title = "Decoy"}));
+  const std::string mine = dos_name_of_a_file_other_than(files.path() + "/guides", "GUIDE.NG");
+  ASSERT_FALSE(mine.empty());
+  run_cases(files, {{{"guides/My Guide.ng"},
+                     banner + spec_block("guides/" + mine, file_line(mine, 442, "Mine"), "442", 1),
+                     0}});
   // A name that the search would split in three.
   TempDir other;
   e2e::put_file(other, "old;new,guides/a.ng", guide_bytes({.title = "A"}));

@@ -111,8 +111,7 @@ bool names_path_from_root(const char* /*text*/) {
 
 // DOS names are the only names, and none holds a blank, ';' or ',': there is
 // nothing to rename.
-bool with_dos_directory_names(const char* /*text*/, std::string_view /*marks*/,
-                              std::span<char> /*out*/) {
+bool with_dos_names(const char* /*text*/, std::string_view /*marks*/, std::span<char> /*out*/) {
   return false;
 }
 
