@@ -2,8 +2,8 @@
 // give.
 //
 //   DOSTEST KEYS SSAA...         puts keystrokes (scan code SS, character AA,
-//                                in hex) into the BIOS keyboard buffer, for
-//                                a program that reads the keyboard
+//                                in hex) into the emptied BIOS keyboard
+//                                buffer, for a program that reads the keyboard
 //   DOSTEST SCREEN               writes the text screen's rows, trailing
 //                                blanks cut, then "keys left: N"
 //   DOSTEST LASTROW NN           sets the BIOS's rows-less-one byte to NN
@@ -72,7 +72,20 @@ std::uint16_t hex_value(const char* text) {
   return value;
 }
 
+// Int 16h, 01h sets the zero flag when no key waits; 00h takes the key.
+bool key_waiting() {
+  bool none = false;
+  std::uint16_t ax = 0x0100;
+  asm volatile("int $0x16" : "=@ccz"(none), "+a"(ax) : : "memory");
+  return !none;
+}
+
 int put_keys(std::span<const char* const> keys) {
+  // What an earlier case left there would be read first.
+  while (key_waiting()) {
+    std::uint16_t ax = 0x0000;
+    asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+  }
   for (const char* key : keys) {
     const std::uint16_t code = hex_value(key);
     // Int 16h, 05h: store the keystroke in the keyboard buffer (AL set when full).

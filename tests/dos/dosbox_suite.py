@@ -170,6 +170,10 @@ def cases(f, examples_expected):
         # not the keyboard, and at the file's end goes on at once.
         Case("pauses on the console, keys from a file to its end", "C:\\", "/P D:\\PAGE",
              page[-24:] + ["", "keys left: 1"], keys="a", console_keys="1E62"),
+        # NUL is a device but not the console: nobody sees a prompt there, and
+        # the key stays in the keyboard's buffer.
+        Case("no pause into another device", "C:\\", "/P D:\\PAGE > NUL",
+             [""] * 25 + ["keys left: 1"], console_keys="1E61"),
         Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
              errors=["tomescan: error writing standard output: invalid handle"], closed=True),
         # 32 KiB hold the program, its data and a stack; 20 KiB only its file.
@@ -201,7 +205,7 @@ def batch_for(index, case):
     if case.keys is not None:
         run += f" < {out}.KEY"
     if case.console_keys is not None:
-        lines.append("C:\\DOSTEST.COM KEYS " + case.console_keys)
+        lines += ["CLS", "C:\\DOSTEST.COM KEYS " + case.console_keys]
     elif not case.closed:
         run += f" > {out}.TXT"
     lines += [
