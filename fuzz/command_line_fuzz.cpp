@@ -66,11 +66,11 @@ bool is_option(const std::string& argument) {
          !platform::names_path_from_root(argument.c_str());
 }
 
-// The argument with the directories whose names hold a blank, ';' or ','
-// under their DOS names.
+// The argument with the directories and the file whose names hold a blank,
+// ';' or ',' under their DOS names.
 std::string renamed(const std::string& argument) {
   char out[platform::path_max];
-  return platform::with_dos_directory_names(argument.c_str(), " ;,", out) ? out : argument;
+  return platform::with_dos_names(argument.c_str(), " ;,", out) ? out : argument;
 }
 
 Expected model(const std::vector<std::string>& arguments) {

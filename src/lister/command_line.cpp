@@ -38,6 +38,12 @@ void report_spec_too_long(const char* argument) {
   print_line(pieces);
 }
 
+// /P and /C set a flag and parsing goes on; every other option ends the run.
+bool sets_a_flag(const char* argument) {
+  const char second = platform::ascii_upper(argument[1]);
+  return second == 'P' || second == 'C';
+}
+
 // Handles one option by its second character ("--help" whole, as every
 // command-line tool takes it). Returns true when it stops the run.
 bool take_option(const char* argument) {
@@ -67,11 +73,11 @@ bool take_option(const char* argument) {
 // "*.NG" and "*.EH" specs. False, with the slot left empty, when that form
 // does not fit.
 bool store_spec(const char* argument, std::span<char> slot) {
-  // A directory whose name holds a blank, ';' or ',' goes by its DOS name,
-  // which the search does not split and the user may type.
+  // A directory or a guide whose name holds a blank, ';' or ',' goes by its
+  // DOS name, which the search does not split and the user may type.
   char renamed[platform::path_max];
   const char* text = argument;
-  if (platform::with_dos_directory_names(argument, search::spec_delimiters, renamed)) {
+  if (platform::with_dos_names(argument, search::spec_delimiters, renamed)) {
     text = renamed;
   }
   if (platform::is_directory(text)) {
@@ -101,7 +107,12 @@ void show_usage() {
 
 bool asks_for_version(std::span<const char* const> arguments) {
   for (std::size_t index = 1; index < arguments.size(); ++index) {
-    if (std::string_view(arguments[index]) == "--version") return true;
+    const char* argument = arguments[index];
+    if (!is_option(argument)) continue;
+    if (std::string_view(argument) == "--version") return true;
+    // /?, --help and an invalid option end the run before it: nothing after
+    // them has an effect.
+    if (!sets_a_flag(argument)) return false;
   }
   return false;
 }
@@ -146,14 +157,12 @@ void report_dropped_specs() {
   char count[platform::max_decimal_length];
   const std::size_t length =
       platform::decimal_text(static_cast<std::int64_t>(dropped_specs), count);
-  const bool one = dropped_specs == 1;
-  // Double quotes keep a pattern from the shell in sh, cmd and PowerShell alike.
+  // Within 79 columns for any count a DOS command line can give, so that it
+  // keeps to one row of an 80-column console. A quoted pattern is one
+  // argument in sh, cmd, PowerShell and on DOS alike.
   const std::string_view pieces[] = {
-      "tomescan: ", std::string_view(count, length),
-      one ? " spec argument past the tenth was not listed"
-          : " spec arguments past the tenth were not listed",
-      "; a quoted pattern (tomescan \"guides/*.ng\") or a directory argument (tomescan guides) "
-      "lists them all"};
+      "tomescan: ", std::string_view(count, length), dropped_specs == 1 ? " spec" : " specs",
+      " past the tenth left out; quote a pattern or name a directory"};
   platform::write_error_line(pieces);
 }
 

@@ -27,12 +27,13 @@ int run_program(std::span<const char* const> arguments) {
     list_guides(specs);
   }
   const int output_status = platform::finish_output();
+  if (output_status != 0) {
+    // The line that names the failure is all that standard error says.
+    return output_status;
+  }
   // After the listing, so that on a terminal it is the last line the user sees.
   if (!stop) {
     report_dropped_specs();
-  }
-  if (output_status != 0) {
-    return output_status;
   }
   return invalid_option_given ? 2 : 0;
 }

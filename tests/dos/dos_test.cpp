@@ -2,10 +2,16 @@
 // give.
 //
 //   DOSTEST KEYS SSAA...         puts keystrokes (scan code SS, character AA,
-//                                in hex) into the BIOS keyboard buffer, for
-//                                a program that reads the keyboard
+//                                in hex) into the emptied BIOS keyboard
+//                                buffer, for a program that reads the keyboard
 //   DOSTEST SCREEN               writes the text screen's rows, trailing
 //                                blanks cut, then "keys left: N"
+//   DOSTEST LASTROW NN           sets the BIOS's rows-less-one byte to NN
+//                                (hex) and writes the screen's last row as
+//                                the platform takes it from there
+//   DOSTEST TRANSFER PATTERN     sets the transfer area to one record and to
+//                                another around a find first of the pattern,
+//                                and writes what the platform got of them
 //   DOSTEST RUN [/E FILE] [/X] [/M PARAGRAPHS] PROGRAM [ARGUMENTS]
 //                                runs the program with standard error going
 //                                to FILE (/E), standard output closed (/X)
@@ -19,6 +25,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/dos_services.h"
 
 namespace {
 
@@ -33,6 +40,17 @@ std::uint8_t far_byte(std::uint16_t segment, std::uint16_t offset) {
       : "r"(segment), "b"(offset)
       : "memory");
   return value;
+}
+
+void set_far_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %0, %%es\n\t"
+      "movb %2, %%es:(%%bx)\n\t"
+      "popw %%es"
+      :
+      : "r"(segment), "b"(offset), "q"(value)
+      : "memory");
 }
 
 std::uint16_t far_word(std::uint16_t segment, std::uint16_t offset) {
@@ -54,7 +72,20 @@ std::uint16_t hex_value(const char* text) {
   return value;
 }
 
+// Int 16h, 01h sets the zero flag when no key waits; 00h takes the key.
+bool key_waiting() {
+  bool none = false;
+  std::uint16_t ax = 0x0100;
+  asm volatile("int $0x16" : "=@ccz"(none), "+a"(ax) : : "memory");
+  return !none;
+}
+
 int put_keys(std::span<const char* const> keys) {
+  // What an earlier case left there would be read first.
+  while (key_waiting()) {
+    std::uint16_t ax = 0x0000;
+    asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+  }
   for (const char* key : keys) {
     const std::uint16_t code = hex_value(key);
     // Int 16h, 05h: store the keystroke in the keyboard buffer (AL set when full).
@@ -87,6 +118,41 @@ int write_screen() {
   const unsigned left = ((far_word(bios_data, 0x1C) - far_word(bios_data, 0x1A)) & 31u) / 2;
   char text[24];
   static_cast<void>(std::snprintf(text, sizeof text, "keys left: %u", left));
+  platform::write_output(text);
+  platform::write_line_end();
+  return platform::finish_output();
+}
+
+// The byte is given back before anything is written, so that the BIOS
+// scrolls the screen by its true rows.
+int write_last_row(const char* byte) {
+  constexpr std::uint16_t rows_less_one = 0x84;
+  const std::uint8_t saved = far_byte(bios_data, rows_less_one);
+  set_far_byte(bios_data, rows_less_one, static_cast<std::uint8_t>(hex_value(byte)));
+  const std::int16_t last_row = platform::screen_last_row();
+  set_far_byte(bios_data, rows_less_one, saved);
+  char text[8];
+  static_cast<void>(std::snprintf(text, sizeof text, "%d", last_row));
+  platform::write_output(text);
+  platform::write_line_end();
+  return platform::finish_output();
+}
+
+// Each area set is the one the platform gets back, and find first writes
+// its record into the area in force, not into the one before it.
+int check_transfer_area(const char* pattern) {
+  static platform::FindRecord first;
+  static platform::FindRecord second;
+  platform::set_transfer_area(&first);
+  const bool got_first = platform::get_transfer_area() == &first;
+  const bool found = platform::find_first(pattern, 0) == platform::dos_ok;
+  platform::set_transfer_area(&second);
+  const bool got_second = platform::get_transfer_area() == &second;
+  char text[64];
+  static_cast<void>(std::snprintf(text, sizeof text, "get %s %s, found %s, second %s",
+                                  got_first ? "first" : "other", got_second ? "second" : "other",
+                                  found ? first.name : "nothing",
+                                  second.name[0] == '\0' ? "untouched" : "written"));
   platform::write_output(text);
   platform::write_line_end();
   return platform::finish_output();
@@ -220,6 +286,8 @@ int main(int argc, char** argv) {
   const std::string_view command = arguments[1];
   if (command == "KEYS") return put_keys(arguments.subspan(2));
   if (command == "SCREEN") return write_screen();
+  if (command == "LASTROW" && arguments.size() == 3) return write_last_row(arguments[2]);
+  if (command == "TRANSFER" && arguments.size() == 3) return check_transfer_area(arguments[2]);
   if (command == "RUN") return run(arguments.subspan(2));
   return 3;
 }

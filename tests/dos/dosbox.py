@@ -33,10 +33,13 @@ def guide(title, credits=(), signature=b"NG", body=b"\x00" * 64):
     return header + body
 
 
-def put(path, data, stamp):
-    """Writes the file and gives it the stamp (UTC seconds)."""
+def put(path, data, stamp, size=None):
+    """Writes the file and gives it the stamp (UTC seconds); a size past the
+    data leaves a hole, which takes no room on the disk."""
     with open(path, "wb") as out:
         out.write(data)
+        if size is not None:
+            out.truncate(size)
     os.utime(path, (stamp, stamp))
 
 

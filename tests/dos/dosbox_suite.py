@@ -22,11 +22,11 @@ class Fixture:
         self.root = root
         self.files = {}
 
-    def add(self, relative, data, stamp):
+    def add(self, relative, data, stamp, size=None):
         path = os.path.join(self.root, *relative.split("\\"))
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        dosbox.put(path, data, stamp)
-        self.files[relative] = (len(data), stamp)
+        dosbox.put(path, data, stamp, size)
+        self.files[relative] = (size or len(data), stamp)
 
     def line(self, relative, title):
         size, stamp = self.files[relative]
@@ -51,6 +51,8 @@ def make_fixture(d):
     f.add("GUIDES\\SUB\\S.NG", dosbox.guide("Below"), utc(1999, 6, 1, 12, 0))
     # DOS opens the console for CON.NG in any directory, whatever the disk holds.
     f.add("DEVICE\\CON.NG", dosbox.guide("Console"), utc(1993, 4, 8, 9, 5))
+    # Past 64 KiB DOS gives a size's high word apart; past 7 digits the column widens.
+    f.add("BIG\\BIG.NG", dosbox.guide("Big"), utc(2020, 1, 1, 23, 59), size=12345678)
     for directory, count in (("MANY", 500), ("PAGE", 50)):
         for i in range(count):
             f.add(f"{directory}\\G{i:03d}.NG", dosbox.guide(f"Guide {i}"),
@@ -106,7 +108,11 @@ def cases(f, examples_expected):
 
     many = listing("MANY", 500)
     page = paged(listing("PAGE", 50))
-    long_directory = "D:\\GUIDES" + "\\..\\GUIDES" * 4  # 49 characters: its two specs need 110
+    # A directory's two specs take twice its length and 11: 44 characters fill
+    # a slot's 99, 45 do not fit.
+    fits = "D:GUIDES" + "\\..\\GUIDES" * 3 + "\\.\\SUB"
+    too_long = "D:\\GUIDES" + "\\..\\GUIDES" * 3 + "\\.\\SUB"
+    assert (len(fits), len(too_long)) == (44, 45)
     return [
         Case("examples with credits", "C:\\EX", "/C", examples_expected.replace("\n", "\r\n")),
         Case("usage", "C:\\", "/?", BANNER + USAGE),
@@ -122,8 +128,10 @@ def cases(f, examples_expected):
         Case("a drive's current directory is kept", "D:\\GUIDES C:\\", "D:SUB D:*.NG",
              BANNER + spec_block("D:SUB\\*.NG;D:SUB\\*.EH", sub, 1, size) +
              spec_block("D:*.NG", guides, 2, 2 * size)),
-        Case("the current drive is kept", "D:\\GUIDES", "C:\\ B.NG",
-             BANNER + nothing_found("C:\\\\*.NG;C:\\\\*.EH") + spec_block("B.NG", [b], 1, size)),
+        # So is the current directory, after a test of one without a drive.
+        Case("the current drive is kept", "D:\\GUIDES", "C:\\ SUB B.NG",
+             BANNER + nothing_found("C:\\\\*.NG;C:\\\\*.EH") +
+             spec_block("SUB\\*.NG;SUB\\*.EH", sub, 1, size) + spec_block("B.NG", [b], 1, size)),
         Case("wildcard specs", "D:\\GUIDES", "?.NG;*.EH d:\\guides\\s*.*",
              BANNER + spec_block("?.NG;*.EH", [a, b, c], 3, 3 * size) +
              spec_block("d:\\guides\\s*.*", [f.line("GUIDES\\SHORT.NG", READ_ERROR)], 0, 0)),
@@ -133,11 +141,18 @@ def cases(f, examples_expected):
              spec_block("C.EH", [c], 1, size)),
         Case("ten spec arguments at most, the eleventh noted", "D:\\GUIDES", "A.NG " * 10 + "B.NG",
              BANNER + spec_block("A.NG", [a], 1, size) * 10,
-             errors=["tomescan: 1 spec argument past the tenth was not listed; a quoted pattern "
-                     "(tomescan \"guides/*.ng\") or a directory argument (tomescan guides) lists "
-                     "them all"]),
-        Case("a spec too long for its slot", "D:\\GUIDES", long_directory + " B.NG",
-             BANNER + ["Spec too long: " + long_directory] + spec_block("B.NG", [b], 1, size)),
+             # One row of the 80-column console, which it would wrap onto two.
+             errors=["tomescan: 1 spec past the tenth left out; quote a pattern or name a "
+                     "directory"]),
+        # The refused one takes no slot: the one after it is listed.
+        Case("a spec too long for its slot", "C:\\", too_long + " " + fits,
+             BANNER + ["Spec too long: " + too_long] +
+             spec_block(f"{fits}\\*.NG;{fits}\\*.EH", sub, 1, size)),
+        Case("a spec of 100 characters is too long", "D:\\GUIDES", "B.NG" + ";" * 96,
+             BANNER + ["Spec too long: B.NG" + ";" * 96]),
+        Case("sizes of 64 KiB and more", "C:\\", "D:\\BIG",
+             BANNER + spec_block("D:\\BIG\\*.NG;D:\\BIG\\*.EH", [f.line("BIG\\BIG.NG", "Big")], 1,
+                                 12345678)),
         Case("a directory that is not there", "C:\\", "D:\\NOWHERE",
              BANNER + nothing_found("D:\\NOWHERE")),
         # Its size is the one the search found; reading it would wait for a key.
@@ -155,6 +170,10 @@ def cases(f, examples_expected):
         # not the keyboard, and at the file's end goes on at once.
         Case("pauses on the console, keys from a file to its end", "C:\\", "/P D:\\PAGE",
              page[-24:] + ["", "keys left: 1"], keys="a", console_keys="1E62"),
+        # NUL is a device but not the console: nobody sees a prompt there, and
+        # the key stays in the keyboard's buffer.
+        Case("no pause into another device", "C:\\", "/P D:\\PAGE > NUL",
+             [""] * 25 + ["keys left: 1"], console_keys="1E61"),
         Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
              errors=["tomescan: error writing standard output: invalid handle"], closed=True),
         # 32 KiB hold the program, its data and a stack; 20 KiB only its file.
@@ -163,6 +182,11 @@ def cases(f, examples_expected):
         Case("too little memory", "C:\\", "/?", [], status=1,
              errors=["tomescan: not enough memory"], memory="500"),
     ]
+
+
+# The screen's last row for the BIOS's rows-less-one byte: an old BIOS leaves
+# 0 there, for 25 rows; an EGA or VGA in 43 or 50 rows holds 42 or 49.
+LAST_ROWS = {0: 24, 24: 24, 42: 42, 49: 49}
 
 
 def batch_for(index, case):
@@ -181,7 +205,7 @@ def batch_for(index, case):
     if case.keys is not None:
         run += f" < {out}.KEY"
     if case.console_keys is not None:
-        lines.append("C:\\DOSTEST.COM KEYS " + case.console_keys)
+        lines += ["CLS", "C:\\DOSTEST.COM KEYS " + case.console_keys]
     elif not case.closed:
         run += f" > {out}.TXT"
     lines += [
@@ -241,6 +265,9 @@ def main():
                 key_file.write(case.keys)
         batch += batch_for(index, case)
     batch += ["C:\\RUNTIME.COM > C:\\OUT\\RUNTIME.TXT"]
+    batch += [f"C:\\DOSTEST.COM LASTROW {byte:02X} > C:\\OUT\\ROW{byte:02X}.TXT"
+              for byte in LAST_ROWS]
+    batch += ["C:\\DOSTEST.COM TRANSFER C:\\T*.COM > C:\\OUT\\TRANSFER.TXT"]
     dosbox.run_dosbox(args.dosbox, {"C": c, "D": d}, batch, args.work)
 
     passed, failures = 0, []
@@ -258,6 +285,13 @@ def main():
             failures.append(f"FAILED {case.name}: exit code {code or 'none'}, expected {case.status}")
             ok = False
         passed += ok
+    for byte, last_row in LAST_ROWS.items():
+        got = dosbox.read_output(os.path.join(out, f"ROW{byte:02X}.TXT"))
+        passed += compare(f"the last row for the BIOS's byte {byte}", got, f"{last_row}\r\n",
+                          failures)
+    got = dosbox.read_output(os.path.join(out, "TRANSFER.TXT"))
+    passed += compare("the transfer area", got,
+                      "get first second, found TOMESCAN.COM, second untouched\r\n", failures)
     runtime = dosbox.read_output(os.path.join(out, "RUNTIME.TXT")) or ""
     if runtime.endswith(" 0 failed\r\n") and "FAILED" not in runtime:
         passed += 1

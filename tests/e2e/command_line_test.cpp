@@ -33,12 +33,6 @@ struct Case {
   std::string err = "";
 };
 
-// Standard error's lines end as the host ends them; compared with LF.
-std::string without_cr(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
-
 std::string describe(const std::vector<std::string>& args) {
   std::string text;
   for (const std::string& arg : args) {
@@ -53,7 +47,7 @@ void run_cases(const TempDir& dir, const std::vector<Case>& cases) {
     const test_support::RunResult result = run_tomescan(c.args, {.cwd = dir.path()});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(without_cr(result.err), c.err);
+    EXPECT_EQ(e2e::without_carriage_returns(result.err), c.err);
   }
 }
 
@@ -84,6 +78,10 @@ TEST(CommandLine, OptionsStopsAndExitStatus) {
           // The forms every command-line tool answers; any other "--" is read as "-".
           {{"--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
           {{"/C", "help.ng", "--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
+          {{"--version", "/X"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
+          // An option that ends the run comes first: nothing after it counts.
+          {{"/X", "--version"}, banner + "Invalid option /X.\n" + usage, 2},
+          {{"--help", "--version"}, banner + usage, 0},
           {{"--help"}, banner + usage, 0},
           {{"/C", "--help", "help.ng"}, banner + usage, 0},
           {{"--verbose"}, banner + "Invalid option --verbose.\n" + usage, 2},
@@ -148,23 +146,19 @@ TEST(CommandLine, ArgumentsPastTheTenthAreNotedOnStandardError) {
       ten += spec_block(name, file_line(upper, 442, "Guide") + "credit\n\n", "442", 1);
     }
   }
-  const std::string advice =
-      "; a quoted pattern (tomescan \"guides/*.ng\") or a directory argument (tomescan guides) "
-      "lists them all\n";
+  const std::string advice = " past the tenth left out; quote a pattern or name a directory\n";
   std::vector<std::string> eleven(args.begin(), args.begin() + 11);
   eleven.emplace_back("/C");
   args.emplace_back("/C");
-  run_cases(
-      dir,
-      {
-          {eleven, ten, 0, "tomescan: 1 spec argument past the tenth was not listed" + advice},
-          {args, ten, 0, "tomescan: 26 spec arguments past the tenth were not listed" + advice},
-          // Nothing is listed after a stop, so nothing is noted either.
-          {{args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8],
-            args[9], args[10], "/?"},
-           banner + usage,
-           0},
-      });
+  run_cases(dir, {
+                     {eleven, ten, 0, "tomescan: 1 spec" + advice},
+                     {args, ten, 0, "tomescan: 26 specs" + advice},
+                     // Nothing is listed after a stop, so nothing is noted either.
+                     {{args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7],
+                       args[8], args[9], args[10], "/?"},
+                      banner + usage,
+                      0},
+                 });
 }
 
 TEST(CommandLine, LongArguments) {
@@ -207,6 +201,20 @@ std::string dos_name_of_the_directory_in(const std::string& host_path) {
     if ((record.attribute & platform::attr_directory) != 0 && record.name[0] != '.') {
       name = record.name;
     }
+  }
+  return name;
+}
+
+// The DOS name under which a search of the platform shows a file in the
+// directory at the host path, other than the one named.
+std::string dos_name_of_a_file_other_than(const std::string& host_path, std::string_view other) {
+  platform::FindRecord record{};
+  platform::set_transfer_area(&record);
+  const std::string pattern = test_support::dos(host_path) + "\\*.*";
+  std::string name;
+  for (std::uint16_t code = platform::find_first(pattern.c_str(), 0); code == platform::dos_ok;
+       code = platform::find_next()) {
+    if (other != record.name) name = record.name;
   }
   return name;
 }
@@ -270,6 +278,16 @@ TEST(CommandLine, DirectoriesWhoseNamesHoldSeparators) {
                                     "884", 2),
                 0},
            });
+  // A guide whose own name holds a blank goes by its DOS name too; split, the
+  // argument would list the decoy GUIDE.NG beside it instead.
+  TempDir files;
+  e2e::put_file(files, "guides/My Guide.ng", guide_bytes({.title = "Mine"}));
+  e2e::put_file(files, "guides/guide.ng", guide_bytes({.title = "Decoy"}));
+  const std::string mine = dos_name_of_a_file_other_than(files.path() + "/guides", "GUIDE.NG");
+  ASSERT_FALSE(mine.empty());
+  run_cases(files, {{{"guides/My Guide.ng"},
+                     banner + spec_block("guides/" + mine, file_line(mine, 442, "Mine"), "442", 1),
+                     0}});
   // A name that the search would split in three.
   TempDir other;
   e2e::put_file(other, "old;new,guides/a.ng", guide_bytes({.title = "A"}));

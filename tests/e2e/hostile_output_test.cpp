@@ -31,6 +31,7 @@
 namespace {
 
 using e2e::banner;
+using e2e::without_carriage_returns;
 using test_support::guide_bytes;
 using test_support::PtySession;
 using test_support::RunResult;
@@ -49,14 +50,6 @@ const std::string hostile_credits[] = {"\x1B[31mred", "\x05\x1B[6n", "\x1BP+q\x1
 const std::string title_glyphs =
     "\u2190[2J\u2190]0;pwned\u2022\u266A\u25D8\u2302\u00A2\u266B\u2190c";
 const std::string credit_glyphs[] = {"\u2190[31mred", "\u2663\u2190[6n", "\u2190P+q\u2190\\"};
-
-std::string without_carriage_returns(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c != '\r') out += c;
-  }
-  return out;
-}
 
 // Text as a terminal shows it: every line end as a return and a line feed.
 std::string on_terminal(const std::string& text) {
@@ -185,6 +178,10 @@ TEST(HostileOutput, WritingStandardOutputFails) {
       // A failed write wins over the status of an invalid option.
       {"full disk, invalid option", {"/X"}, ">/dev/full"},
       {"full disk, listing", {}, ">/dev/full"},
+      // The note on arguments past the tenth is not written after it.
+      {"full disk, eleven arguments",
+       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"},
+       ">/dev/full"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);

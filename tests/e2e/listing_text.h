@@ -26,6 +26,13 @@ inline const std::string usage =
     "   /P   Pause after a screen full of information\n"
     "   /?   This help screen\n";
 
+// The text with its carriage returns left out: a terminal's line ends, and
+// the host's line ends on standard error, compared as LF.
+inline std::string without_carriage_returns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 // Every fixture file is stamped 8 April 1993, 9:05 in the morning (local time).
 inline constexpr char stamp[] = " 4-08-93  9:05a";
 

@@ -17,6 +17,7 @@
 
 namespace {
 
+using e2e::without_carriage_returns;
 using test_support::RunResult;
 using test_support::TempDir;
 
@@ -38,16 +39,6 @@ std::string join(const std::vector<std::string>& lines, std::size_t from, std::s
     text += lines[i] + "\n";
   }
   return text;
-}
-
-std::string without_carriage_returns(std::string text) {
-  std::string out;
-  for (const char c : text) {
-    if (c != '\r') {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // Waits until the program pauses with the terminal set for the key.

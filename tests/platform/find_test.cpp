@@ -178,6 +178,16 @@ TEST_F(Find, AHostNameWithoutWildcardsIsItsOnlyMatch) {
   // The name cut to 8 characters, GUIDE100.NG, names another file.
   dir.write_file("guide100.ng", "x");
   dir.write_file("guide1000.ng", "x");
+  // HELP.NG claims its DOS name first; the host file help.ng is HELP~1.NG.
+  dir.write_file("HELP.NG", "x");
+  dir.write_file("help.ng", "x");
+  // A host name of an entry that the request does not offer finds nothing,
+  // not the file that the name cut to 8 characters matches.
+  dir.write_file("notes100.ng", "x");
+  dir.write_file("notes1000.ng", "x");
+  fake::set_attribute(dir / "notes1000.ng", platform::attr_archive | platform::attr_hidden);
+  dir.write_file("tips100.ng", "x");
+  dir.make_dir("tips1000.ng");
   const struct {
     const char* pattern;
     const char* found;
@@ -190,6 +200,7 @@ TEST_F(Find, AHostNameWithoutWildcardsIsItsOnlyMatch) {
       {"guide10000.ng", "GUIDE100.NG"},
       // A DOS name keeps the DOS rule.
       {"GUIDE100.NG", "GUIDE100.NG"},
+      {"help.ng", "HELP.NG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -198,6 +209,11 @@ TEST_F(Find, AHostNameWithoutWildcardsIsItsOnlyMatch) {
     EXPECT_EQ(platform::find_next(), platform::dos_no_more_files);
   }
   EXPECT_EQ(platform::find_first(in_dir("Clipper_*.ng").c_str(), 0), platform::dos_no_more_files);
+  // Not offered by the request, so found not at all:
+  for (const char* pattern : {"notes1000.ng", "tips1000.ng"}) {
+    SCOPED_TRACE(pattern);
+    EXPECT_EQ(platform::find_first(in_dir(pattern).c_str(), 0), platform::dos_no_more_files);
+  }
 }
 
 TEST_F(Find, FailuresGiveDosCodesAndAreKept) {

@@ -1,6 +1,8 @@
 // The POSIX host's side of the seam: the facts it gives of real entries
 // (attribute bits from permissions and names, links followed, local time
-// stamps clamped to the DOS range), and where its failures become DOS codes.
+// stamps clamped to the DOS range), how it opens files (for reading only, not
+// inherited, never a FIFO or a device, without blocking), and where its
+// failures become DOS codes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -214,6 +216,80 @@ TEST_F(FindSlow, AHundredThousandFilesAreAllFoundAndSized) {
   ASSERT_EQ(fchdir(saved_cwd), 0);
   close(saved_cwd);
   EXPECT_EQ(found, count);
+}
+
+class PosixFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { test_support::start_generation(); }
+  std::string dos_path(const std::string& relative) const { return dos(dir / relative); }
+
+  TempDir dir;
+};
+
+TEST_F(PosixFiles, AFileIsOpenedForReadingOnlyAndNotInherited) {
+  dir.write_file("guide.ng", "NG");
+  const platform::FileHandle file = platform::open_file(dos_path("guide.ng").c_str());
+  ASSERT_NE(file, platform::no_file);
+  const auto fd = static_cast<int>(file);  // the POSIX host's handle is the descriptor
+  const int flags = fcntl(fd, F_GETFL);
+  EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
+  EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  platform::close_file(file);
+}
+
+TEST_F(PosixFiles, AReadOnlyFileOpensAndHasItsSize) {
+  dir.write_file("locked.ng", "12345");
+  ASSERT_EQ(chmod((dir / "locked.ng").c_str(), 0444), 0);
+  const platform::FileHandle file = platform::open_file(dos_path("LOCKED.NG").c_str());
+  EXPECT_NE(file, platform::no_file);
+  platform::close_file(file);
+  EXPECT_EQ(platform::file_size(dos_path("LOCKED.NG").c_str()), 5);
+}
+
+TEST_F(PosixFiles, WhatIsNotARegularFileIsNeverOpened) {
+  dir.make_dir("sub.ng");
+  ASSERT_EQ(mkfifo((dir / "pipe.ng").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("nowhere", (dir / "broken.ng").c_str()), 0);
+  const std::string paths[] = {dos_path("SUB.NG"), dos_path("PIPE.NG"), dos_path("BROKEN.NG"),
+                               "C:\\dev\\null",    "C:/dev/tty",        dos(dir.path())};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    // Opening a FIFO with no writer would block: the child's alarm fails it.
+    const int result = run_in_child(As::same_user, [&] {
+      test_support::start_generation();
+      const bool opened = platform::open_file(path.c_str()) != platform::no_file;
+      const bool sized = platform::file_size(path.c_str()) != -1;
+      return (opened ? 1 : 0) | (sized ? 2 : 0);
+    });
+    EXPECT_EQ(result, 0);
+  }
+}
+
+TEST_F(PosixFiles, AFileThatBecameAFifoSinceItWasExaminedIsRefusedWithoutBlocking) {
+  dir.write_file("swap.ng", "NG");
+  const int result = run_in_child(As::same_user, [&] {
+    test_support::start_generation();
+    const std::string path = dos_path("SWAP.NG");
+    if (platform::file_size(path.c_str()) != 2) return 1;
+    // Same generation: the index still takes it for the regular file it was.
+    if (std::remove((dir / "swap.ng").c_str()) != 0) return 2;
+    if (mkfifo((dir / "swap.ng").c_str(), 0644) != 0) return 3;
+    if (platform::open_file(path.c_str()) != platform::no_file) return 4;
+    if (platform::file_size(path.c_str()) != -1) return 5;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(PosixFiles, ADirectoryWithoutSearchPermissionCannotBeEntered) {
+  dir.write_file("Guide Dir/help.ng", "NG");
+  ASSERT_EQ(chmod((dir / "Guide Dir").c_str(), 0644), 0);
+  const std::string path = dos(dir / "GUIDED~1");
+  const int result = run_in_child(As::unprivileged, [&] {
+    test_support::start_generation();
+    return platform::is_directory(path.c_str()) ? 1 : 0;
+  });
+  EXPECT_EQ(result, 0);
 }
 
 // Out of descriptors, opening a directory or a file fails as DOS says it:

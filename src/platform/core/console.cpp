@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/core/glyphs.h"
 #include "platform/core/read_ahead.h"
 #include "platform/host/terminal.h"
+#include "platform/standard_error.h"
 
 namespace platform {
 namespace {
@@ -85,11 +86,11 @@ bool show_prompt() {
 }
 
 std::int16_t find_last_row() {
-  const int rows = host::terminal_rows();
-  if (rows < 2) {
+  const std::optional<int> rows = host::terminal_rows();
+  if (!rows || *rows < 2) {
     return default_last_row;
   }
-  return static_cast<std::int16_t>(std::min(rows - 1, int{INT16_MAX}));
+  return static_cast<std::int16_t>(std::min(*rows - 1, int{INT16_MAX}));
 }
 
 }  // namespace
@@ -138,7 +139,8 @@ int read_key() {
   // Files may change while the user reads the page: after the key they are
   // looked at anew, as they were when nothing was read ahead.
   read_ahead::forget_all();
-  return host::read_key(show_prompt);
+  const std::optional<unsigned char> key = host::read_key(show_prompt);
+  return key ? *key : -1;
 }
 
 int finish_output() {
@@ -148,13 +150,9 @@ int finish_output() {
   }
   char reason[160];
   host::describe_error(output_error, reason);
-  char message[200];
-  const int length = std::snprintf(message, sizeof message,
-                                   "tomescan: error writing standard output: %s\n", reason);
-  if (length > 0) {
-    host::write_error(
-        std::string_view(message, std::min(static_cast<std::size_t>(length), sizeof message - 1)));
-  }
+  // Ended as the host ends its lines, as the note on arguments past the tenth is.
+  const std::string_view pieces[] = {"tomescan: error writing standard output: ", reason};
+  write_error_line(pieces);
   return 1;
 }
 

@@ -134,19 +134,24 @@ std::uint16_t continue_search(DirectoryIndex& index, Continuation& next, FindRec
 }
 
 // A name without wildcards that cannot be a DOS name may be a host name;
-// that entry is then the search's only match.
-std::uint16_t find_by_host_name(DirectoryIndex& index, std::string_view name,
-                                std::uint8_t attribute, FindRecord& record) {
+// that entry is then the search's only match, and when the attribute does
+// not offer it (a directory, a hidden file), there is none. False when no
+// entry has that host name.
+bool find_by_host_name(DirectoryIndex& index, std::string_view name, std::uint8_t attribute,
+                       FindRecord& record, std::uint16_t& code) {
   std::uint32_t id = 0;
   EntryInfo info{};
   if (!find_entry(index, name, LookupFrom::host_name, id) || !entry_info(index, id, info) ||
-      !offered(info.attribute, attribute) || entry_dos_name(index, id).empty()) {
-    return dos_no_more_files;
+      entry_dos_name(index, id).empty()) {
+    return false;
   }
+  code = dos_no_more_files;
+  if (!offered(info.attribute, attribute)) return true;
   Continuation ended{};
   ended.context = no_context;
   write_record(record, ended, entry_dos_name(index, id), info);
-  return dos_ok;
+  code = dos_ok;
+  return true;
 }
 
 std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uint32_t serial,
@@ -174,8 +179,8 @@ std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uin
   // 8 characters would match; only a name that names no host entry is cut
   // and matched as DOS does. A DOS-valid name keeps the DOS rule.
   if (!has_wildcards(path.name) && !is_dos_valid_name(path.name) &&
-      find_by_host_name(index, path.name, attribute, record) == dos_ok) {
-    return dos_ok;
+      find_by_host_name(index, path.name, attribute, record, code)) {
+    return code;
   }
   return continue_search(index, next, record);
 }

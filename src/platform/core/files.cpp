@@ -212,16 +212,15 @@ bool names_path_from_root(const char* text) {
          (info.attribute & attr_directory) != 0;
 }
 
-bool with_dos_directory_names(const char* text, std::string_view marks, std::span<char> out) {
+bool with_dos_names(const char* text, std::string_view marks, std::span<char> out) {
   if (text == nullptr) return false;
   const std::string_view whole(text);
   if (whole.find_first_of(marks) == std::string_view::npos) return false;
   DosPath path{};
   if (split_dos_path(text, path) != dos_ok) return false;
-  // The whole text as a directory, else its directory part.
-  if (write_dos_directory_names(text, whole.size(), marks, out) != dos_ok &&
-      (path.directory.empty() ||
-       write_dos_directory_names(text, path.prefix.size(), marks, out) != dos_ok)) {
+  // The whole text as a directory or a file, else its directory part.
+  if (write_dos_names(text, whole.size(), marks, out) != dos_ok &&
+      (path.directory.empty() || write_dos_names(text, path.prefix.size(), marks, out) != dos_ok)) {
     return false;
   }
   return whole != out.data();

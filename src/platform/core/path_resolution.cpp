@@ -109,6 +109,16 @@ std::uint16_t enter_directory(HostPath& directory, std::string_view name,
   return code;
 }
 
+// Like enter_directory, but the entry may also be a file: the last
+// component of a text that names a guide.
+std::uint16_t enter_entry(HostPath& directory, std::string_view name, DosName* dos_name) {
+  if (has_wildcards(name)) return dos_file_not_found;
+  if (is_dot_name(name)) return enter_directory(directory, name, dos_name);
+  EntryInfo info{};
+  bool from_index = false;
+  return lookup_component(directory, name, info, from_index, dos_name);
+}
+
 const Resolution* kept_resolution(std::string_view prefix) {
   for (const Resolution& kept : resolutions) {
     if (still_current(kept.made) && prefix == std::string_view(kept.prefix, kept.prefix_length)) {
@@ -263,8 +273,8 @@ std::uint16_t resolve_path(const char* text, HostPath& out, EntryInfo& info) {
   return code;
 }
 
-std::uint16_t write_dos_directory_names(const char* text, std::size_t end, std::string_view marks,
-                                        std::span<char> out) {
+std::uint16_t write_dos_names(const char* text, std::size_t end, std::string_view marks,
+                              std::span<char> out) {
   DosPath path{};
   std::uint16_t code = split_dos_path(text, path);
   HostPath directory;
@@ -286,7 +296,9 @@ std::uint16_t write_dos_directory_names(const char* text, std::size_t end, std::
     const std::string_view name = next_component(rest);
     if (name.empty()) break;
     DosName dos_name{};
-    code = enter_directory(directory, name, &dos_name);
+    const bool names_an_entry = rest.empty() && end == whole.size();
+    code = names_an_entry ? enter_entry(directory, name, &dos_name)
+                          : enter_directory(directory, name, &dos_name);
     if (code != dos_ok) return code;
     const bool rename =
         name.find_first_of(marks) != std::string_view::npos && dos_name.text[0] != '\0';

@@ -50,12 +50,13 @@ void keep_searched_directory(const DosPath& pattern, const HostPath& host);
 std::uint16_t resolve_path(const char* text, HostPath& out, EntryInfo& info);
 
 // Resolves the components of the text that stand before `end` (an offset at
-// a separator or at the text's end) as directories, and writes the text into
-// out with each of them that holds one of the bytes of `marks` replaced by
-// its DOS name; what follows `end` is copied as it is. A component that no
-// index names (one looked up by the host alone) stays as written. dos_ok, or
-// the failure of the resolution; dos_path_not_found when out is too small.
-std::uint16_t write_dos_directory_names(const char* text, std::size_t end, std::string_view marks,
-                                        std::span<char> out);
+// a separator or at the text's end) as directories, the last of the whole
+// text as any entry, and writes the text into out with each of them that
+// holds one of the bytes of `marks` replaced by its DOS name; what follows
+// `end` is copied as it is. A component that no index names (one looked up
+// by the host alone) stays as written. dos_ok, or the failure of the
+// resolution; dos_path_not_found when out is too small.
+std::uint16_t write_dos_names(const char* text, std::size_t end, std::string_view marks,
+                              std::span<char> out);
 
 }  // namespace platform

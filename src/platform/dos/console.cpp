@@ -12,7 +12,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint16_t standard_input = 0;
-constexpr std::uint16_t device_bit = 0x80;
 // Of a device: the console's output (not NUL, PRN or AUX).
 constexpr std::uint16_t console_output_bit = 0x02;
 
@@ -47,16 +46,6 @@ void append(const char* bytes, std::size_t size) {
     bytes += part;
     size -= part;
   }
-}
-
-// The device information word of a handle (IOCTL 4400h); 0 when DOS refuses.
-std::uint16_t device_information(std::uint16_t handle) {
-  dos::Registers r{dos::service(0x44, 0x00), handle, 0, 0, 0, 0};
-  return dos::call_dos(r) ? 0 : r.dx;
-}
-
-bool is_device(std::uint16_t handle) {
-  return (device_information(handle) & device_bit) != 0;
 }
 
 // One keystroke from the keyboard, without echo: an extended key (an arrow)
@@ -114,8 +103,8 @@ bool output_is_console() {
   // 0 undecided, 1 not the console, 2 the console.
   static std::uint8_t decided = 0;
   if (decided == 0) {
-    const std::uint16_t info = device_information(dos::standard_output);
-    decided = (info & device_bit) != 0 && (info & console_output_bit) != 0 ? 2 : 1;
+    const std::uint16_t info = dos::device_information(dos::standard_output);
+    decided = (info & dos::device_bit) != 0 && (info & console_output_bit) != 0 ? 2 : 1;
   }
   return decided == 2;
 }
@@ -123,7 +112,7 @@ bool output_is_console() {
 int read_key() {
   flush_buffer();
   if (output_error != 0) return -1;
-  return is_device(standard_input) ? read_console_key() : read_input_byte();
+  return dos::is_device(standard_input) ? read_console_key() : read_input_byte();
 }
 
 std::int16_t screen_last_row() {

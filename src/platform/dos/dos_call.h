@@ -50,4 +50,16 @@ inline long write_handle(std::uint16_t handle, const char* bytes, std::size_t si
   return call_dos(r) ? -long{r.ax} : long{r.ax};
 }
 
+// IOCTL 4400h: the device information word of a handle, 0 when DOS refuses
+// it. Bit 7 says the handle is a device.
+inline constexpr std::uint16_t device_bit = 0x80;
+inline std::uint16_t device_information(std::uint16_t handle) {
+  Registers r{service(0x44, 0x00), handle, 0, 0, 0, 0};
+  return call_dos(r) ? 0 : r.dx;
+}
+
+inline bool is_device(std::uint16_t handle) {
+  return (device_information(handle) & device_bit) != 0;
+}
+
 }  // namespace platform::dos

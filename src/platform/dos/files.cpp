@@ -9,18 +9,10 @@
 namespace platform {
 namespace {
 
-// IOCTL 4400h: bit 7 of the device information says the handle is a device.
-constexpr std::uint16_t device_bit = 0x80;
-
 // Read only; from DOS 3 on, denying nobody, so that a guide another program
 // holds open is still listed. DOS 2 knows only the access bits.
 std::uint16_t open_mode() {
   return get_version().major >= 3 ? 0x40 : 0x00;
-}
-
-bool is_device(std::uint16_t handle) {
-  dos::Registers r{dos::service(0x44, 0x00), handle, 0, 0, 0, 0};
-  return !dos::call_dos(r) && (r.dx & device_bit) != 0;
 }
 
 bool close_handle(std::uint16_t handle) {
@@ -43,7 +35,7 @@ FileHandle open_file(const char* dos_path) {
   if (dos::call_dos(r)) return no_file;
   // DOS opens a device by its name in any directory (CON.NG is the console):
   // reading it would wait for the keyboard, so only a file counts.
-  if (is_device(r.ax)) {
+  if (dos::is_device(r.ax)) {
     close_handle(r.ax);
     return no_file;
   }
@@ -119,8 +111,7 @@ bool names_path_from_root(const char* /*text*/) {
 
 // DOS names are the only names, and none holds a blank, ';' or ',': there is
 // nothing to rename.
-bool with_dos_directory_names(const char* /*text*/, std::string_view /*marks*/,
-                              std::span<char> /*out*/) {
+bool with_dos_names(const char* /*text*/, std::string_view /*marks*/, std::span<char> /*out*/) {
   return false;
 }
 

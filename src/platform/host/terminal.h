@@ -5,6 +5,7 @@
 // one thread that writes the output.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -35,16 +36,16 @@ int write_output(const char* data, std::size_t size);
 void write_error(std::string_view text);
 // The host's text for one of its error numbers.
 void describe_error(int error, std::span<char> out);
-// The rows of the process's terminal, or -1 when it has none.
-int terminal_rows();
+// The rows of the process's terminal; none when it has none.
+std::optional<int> terminal_rows();
 // Reads one keystroke from standard input: from a terminal without echo or
 // line editing, the signal keys keeping their meaning, all the bytes of the
 // key taken; its settings given back after, and before any signal ends or
 // stops the process during the wait; continued, the wait goes on. Other
 // input gives one byte; input left non-blocking is waited for. `ready` is
 // called once keys are read that way; when it returns false, no key is read.
-// Returns the key's first byte, or -1 at the end of input, on failure, or
-// when not ready.
-int read_key(bool (*ready)());
+// Gives the key's first byte; none at the end of input, on failure, or when
+// not ready.
+std::optional<unsigned char> read_key(bool (*ready)());
 
 }  // namespace platform::host

@@ -380,42 +380,76 @@ TEST(WindowsOutput, EveryLineEndsWithCrLf) {
   EXPECT_TRUE(result.out.ends_with("\r\n"));
 }
 
+// The program run in `dir` with standard output on `out` (an inheritable
+// handle, closed here once the program has it): its exit status and what it
+// wrote on standard error.
+struct OutputRun {
+  DWORD status;
+  std::string err;
+};
+
+OutputRun run_with_output(const TempDir& dir, HANDLE out) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE err_read = nullptr;
+  HANDLE err_write = nullptr;
+  EXPECT_NE(CreatePipe(&err_read, &err_write, &inherit, 0), 0);
+  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = err_write;
+  std::wstring line = test_support::command_line({TOMESCAN_BINARY});
+  const std::wstring cwd = test_support::widen(dir.path());
+  PROCESS_INFORMATION process{};
+  const bool started =
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                     cwd.c_str(), &startup, &process) != 0;
+  EXPECT_TRUE(started);
+  CloseHandle(out);
+  CloseHandle(err_write);
+  OutputRun run{~DWORD{0}, ""};
+  if (!started) return run;
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+  GetExitCodeProcess(process.hProcess, &run.status);
+  char err[256];
+  DWORD got = 0;
+  while (ReadFile(err_read, err, sizeof err, &got, nullptr) != 0 && got > 0)
+    run.err.append(err, got);
+  CloseHandle(err_read);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return run;
+}
+
 TEST(WindowsOutput, AClosedPipeDownstreamEndsTheProgramQuietly) {
   TempDir dir;
   dir.write_file("one.ng", test_support::guide_bytes({.title = "One"}));
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out_read = nullptr;
   HANDLE out_write = nullptr;
-  HANDLE err_read = nullptr;
-  HANDLE err_write = nullptr;
   ASSERT_NE(CreatePipe(&out_read, &out_write, &inherit, 0), 0);
-  ASSERT_NE(CreatePipe(&err_read, &err_write, &inherit, 0), 0);
   CloseHandle(out_read);  // nobody reads the output
-  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out_write;
-  startup.hStdError = err_write;
-  std::wstring line = test_support::command_line({TOMESCAN_BINARY});
-  const std::wstring cwd = test_support::widen(dir.path());
-  PROCESS_INFORMATION process{};
-  ASSERT_NE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                           cwd.c_str(), &startup, &process),
-            0);
-  CloseHandle(out_write);
-  CloseHandle(err_write);
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
-  char err[256];
-  DWORD got = 0;
-  const bool said = ReadFile(err_read, err, sizeof err, &got, nullptr) != 0 && got > 0;
-  CloseHandle(err_read);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  EXPECT_EQ(status, 141U) << "the status a shell gives a filter ended by a closed pipe";
-  EXPECT_FALSE(said) << std::string(err, got);
+  const OutputRun run = run_with_output(dir, out_write);
+  EXPECT_EQ(run.status, 141U) << "the status a shell gives a filter ended by a closed pipe";
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(WindowsOutput, AFailedWriteIsOneLineOnStandardErrorEndedWithCrLf) {
+  TempDir dir;
+  dir.write_file("one.ng", test_support::guide_bytes({.title = "One"}));
+  dir.write_file("out.txt", "");
+  // Open for reading only: every write to it fails.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE out = CreateFileW(long_path(dir / "out.txt").c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  const OutputRun run = run_with_output(dir, out);
+  EXPECT_EQ(run.status, 1U);
+  EXPECT_TRUE(run.err.starts_with("tomescan: error writing standard output: ")) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\r\n")) << run.err;
 }
 
 TEST(WindowsOutput, TheExamplesListAsOnLinuxWithCrLf) {

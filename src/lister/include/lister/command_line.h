@@ -34,8 +34,8 @@ inline constexpr char default_spec[] = "*.NG;*.EH";
 void show_banner();
 void show_usage();
 
-// True when an argument is "--version": the run then writes the version
-// line alone.
+// True when an argument is "--version" and no option before it ends the run
+// (/?, --help, an invalid option): the run then writes the version line alone.
 bool asks_for_version(std::span<const char* const> arguments);
 // The program's name and its release version, one line.
 void show_version();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "fake_state.h"
@@ -104,16 +105,18 @@ void describe_error(int error, std::span<char> out) {
   out[text.copy(out.data(), out.size() - 1)] = '\0';
 }
 
-int terminal_rows() {
+std::optional<int> terminal_rows() {
   const std::lock_guard<std::mutex> held(fake::console_state().lock);
-  return fake::console_state().console.rows;
+  const int rows = fake::console_state().console.rows;
+  if (rows < 0) return std::nullopt;
+  return rows;
 }
 
-int read_key(bool (*ready)()) {
-  if (!ready()) return -1;
+std::optional<unsigned char> read_key(bool (*ready)()) {
+  if (!ready()) return std::nullopt;
   fake::ConsoleState& s = fake::console_state();
   const std::lock_guard<std::mutex> held(s.lock);
-  if (s.next_key == s.keys.size()) return -1;
+  if (s.next_key == s.keys.size()) return std::nullopt;
   return static_cast<unsigned char>(s.keys[s.next_key++]);
 }
 

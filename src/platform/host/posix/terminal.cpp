@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace platform::host {
 namespace {
@@ -338,7 +339,7 @@ void describe_error(int error, std::span<char> out) {
   out[text.copy(out.data(), out.size() - 1)] = '\0';
 }
 
-int terminal_rows() {
+std::optional<int> terminal_rows() {
   int rows = -1;
   const int controlling = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (controlling >= 0) {
@@ -350,14 +351,19 @@ int terminal_rows() {
       rows = rows_of(fd);
     }
   }
+  if (rows < 0) return std::nullopt;
   return rows;
 }
 
-int read_key(bool (*ready)()) {
+std::optional<unsigned char> read_key(bool (*ready)()) {
+  int key = -1;
   if (tcgetattr(STDIN_FILENO, &settings_before_wait) != 0) {
-    return ready() ? read_one_byte() : -1;
+    key = ready() ? read_one_byte() : -1;
+  } else {
+    key = read_terminal_key(ready);
   }
-  return read_terminal_key(ready);
+  if (key < 0) return std::nullopt;
+  return static_cast<unsigned char>(key);
 }
 
 }  // namespace platform::host

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "platform/host/terminal.h"
 #include "wide_text.h"
@@ -239,7 +240,7 @@ void describe_error(int error, std::span<char> out) {
   out[bytes] = '\0';
 }
 
-int terminal_rows() {
+std::optional<int> terminal_rows() {
   // The process's console, also when standard output goes elsewhere.
   HANDLE console =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -252,13 +253,20 @@ int terminal_rows() {
   for (const DWORD which : {STD_OUTPUT_HANDLE, STD_INPUT_HANDLE, STD_ERROR_HANDLE}) {
     if (rows < 0) rows = rows_of(standard(which));
   }
+  if (rows < 0) return std::nullopt;
   return rows;
 }
 
-int read_key(bool (*ready)()) {
+std::optional<unsigned char> read_key(bool (*ready)()) {
   HANDLE input = standard(STD_INPUT_HANDLE);
-  if (is_console(input)) return read_key_from_console(input, ready);
-  return ready() ? read_one_byte(input) : -1;
+  int key = -1;
+  if (is_console(input)) {
+    key = read_key_from_console(input, ready);
+  } else if (ready()) {
+    key = read_one_byte(input);
+  }
+  if (key < 0) return std::nullopt;
+  return static_cast<unsigned char>(key);
 }
 
 }  // namespace platform::host

@@ -38,13 +38,14 @@ bool is_directory(const char* text);
 // "/usr/share/guides/*.NG"). False on a host whose paths never start so.
 bool names_path_from_root(const char* text);
 
-// For a text that holds one of the bytes of `marks`: when the whole text, or
-// else its part before the last separator, names a directory, writes the
-// text into out with each component of that part that holds such a byte
-// replaced by its DOS name ("Clipper Collection" becomes "CLIPPE~1"), and
-// returns true. False, with nothing of use in out, when neither names a
-// directory, no component was renamed, or the result does not fit out. On a
-// host whose names are all DOS names no component holds such a byte.
-bool with_dos_directory_names(const char* text, std::string_view marks, std::span<char> out);
+// For a text that holds one of the bytes of `marks`: when the whole text
+// names a directory or a file, or else its part before the last separator
+// names a directory, writes the text into out with each component of what
+// it names that holds such a byte replaced by its DOS name ("Clipper
+// Collection" becomes "CLIPPE~1", "My Guide.ng" "MYGUID~1.NG"), and returns
+// true. False, with nothing of use in out, when none of them names an entry,
+// no component was renamed, or the result does not fit out. On a host whose
+// names are all DOS names no component holds such a byte.
+bool with_dos_names(const char* text, std::string_view marks, std::span<char> out);
 
 }  // namespace platform
