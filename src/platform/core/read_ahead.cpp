@@ -149,7 +149,10 @@ class Pool {
   bool start() {
     if (!tried_) {
       tried_ = true;
-      while (count_ < worker_count && host::start_worker(workers_[count_], run_worker)) ++count_;
+      while (count_ < worker_count &&
+             host::start_worker(workers_[count_], run_worker) == DosError::none) {
+        ++count_;
+      }
       allowed_.store(count_);
     }
     return allowed_.load() != 0;

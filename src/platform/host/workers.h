@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/host/dos_error.h"
+
 namespace platform::host {
 
 // A thread of the process that runs `body` until it returns or the process
@@ -18,8 +20,8 @@ struct Worker {
 
 // Starts a thread that runs `body` on a small stack, every signal blocked
 // in it, so that the console's signal handlers run on the thread that
-// waits for a key. False when the host cannot make one now.
-bool start_worker(Worker& worker, void (*body)());
+// waits for a key. insufficient_memory when the host cannot make one now.
+DosError start_worker(Worker& worker, void (*body)());
 // The time now on a clock that only goes forward, for timing host calls.
 std::int64_t steady_ns();
 

@@ -9,12 +9,14 @@
 
 namespace platform::host {
 
-bool start_worker(Worker& worker, void (*body)()) {
+DosError start_worker(Worker& worker, void (*body)()) {
   const fake::detail::OwnWork own;
-  if (fake::detail::count_call(fake::Call::start_worker) != DosError::none) return false;
+  if (fake::detail::count_call(fake::Call::start_worker) != DosError::none) {
+    return DosError::insufficient_memory;
+  }
   worker.body = body;
   std::thread([&worker] { worker.body(); }).detach();
-  return true;
+  return DosError::none;
 }
 
 std::int64_t steady_ns() {

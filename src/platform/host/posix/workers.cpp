@@ -25,10 +25,10 @@ void* run_worker(void* worker) {
 
 }  // namespace
 
-bool start_worker(Worker& worker, void (*body)()) {
+DosError start_worker(Worker& worker, void (*body)()) {
   worker.body = body;
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
+  if (pthread_attr_init(&attributes) != 0) return DosError::insufficient_memory;
   const auto least = static_cast<std::size_t>(PTHREAD_STACK_MIN);
   // Detached: nothing waits for a worker, which may be held in a host call
   // when the process ends.
@@ -46,7 +46,7 @@ bool start_worker(Worker& worker, void (*body)()) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   pthread_attr_destroy(&attributes);
-  return started;
+  return started ? DosError::none : DosError::insufficient_memory;
 }
 
 std::int64_t steady_ns() {

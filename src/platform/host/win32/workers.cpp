@@ -24,15 +24,15 @@ DWORD WINAPI run_worker(LPVOID worker) {
 
 }  // namespace
 
-bool start_worker(Worker& worker, void (*body)()) {
+DosError start_worker(Worker& worker, void (*body)()) {
   worker.body = body;
   HANDLE thread = CreateThread(nullptr, worker_stack, run_worker, &worker,
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr) return false;
+  if (thread == nullptr) return DosError::insufficient_memory;
   // Nothing waits for a worker, which may be held in a host call when the
   // process ends: the thread runs on without its handle.
   CloseHandle(thread);
-  return true;
+  return DosError::none;
 }
 
 std::int64_t steady_ns() {
