@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -137,6 +138,22 @@ TEST_F(Limits, AFetchThatHangsIsAbandonedNotAwaited) {
   int found = 1;
   while (platform::find_next() == platform::dos_ok) ++found;
   EXPECT_EQ(found, 100);
+}
+
+// The program ends while a worker is held in the host: nothing waits for it.
+TEST_F(Limits, TheProgramEndsWithAWorkerHeldInTheHost) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        for (int i = 0; i < 100; ++i) {
+          dir.write_file("MANY/" + guide_name(i), test_support::guide_bytes({}));
+        }
+        fake::hold_opens(dir / ("MANY/" + guide_name(5)));
+        platform::find_first((in("MANY") + "\\*.NG").c_str(), 0);
+        fake::wait_for_held_opens(1);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Allocations fail while a directory is read with seven indexes kept: kept

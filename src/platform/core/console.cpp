@@ -79,6 +79,11 @@ bool is_control(unsigned char b) {
   return (b < 0x20 && b != '\t') || (b >= 0x7F && b <= 0x9F);
 }
 
+// A byte that is its own glyph and no control: printable ASCII and the tab.
+constexpr bool shows_as_itself(unsigned char b) {
+  return (b >= 0x20 && b < 0x7F) || b == '\t';
+}
+
 // Flushes the prompt of a pause; false when it could not be shown.
 bool show_prompt() {
   flush_buffer();
@@ -104,15 +109,24 @@ void write_output(std::string_view text) {
     append(text.data(), text.size());
     return;
   }
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
+  // Most of a listing is plain ASCII, which every mode shows as it is: such
+  // runs go into the buffer at once, and only the bytes between them are
+  // turned into their glyphs or masked.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && shows_as_itself(static_cast<unsigned char>(text[end]))) ++end;
+    append(text.data() + start, end - start);
+    if (end == text.size()) break;
+    const auto b = static_cast<unsigned char>(text[end]);
     if (mode == OutputMode::glyphs) {
       const char* glyph = cp437_glyph(b);
       append(glyph, std::strlen(glyph));
     } else {
-      const char shown = is_control(b) ? '?' : c;
+      const char shown = is_control(b) ? '?' : text[end];
       append(&shown, 1);
     }
+    start = end + 1;
   }
 }
 
