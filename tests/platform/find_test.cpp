@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "support/dos_paths.h"
 #include "support/fake_tree.h"
+#include "support/find_all.h"
 
 namespace {
 
@@ -24,38 +25,10 @@ namespace fake = platform::fake;
 using test_support::dos;
 using test_support::FakeTree;
 
-constexpr std::uint8_t all_entries =
-    platform::attr_hidden | platform::attr_system | platform::attr_directory;
-
-struct Found {
-  std::string name;
-  std::uint8_t attribute;
-};
-
-// Every entry a search yields, in order, through the record at the transfer
-// address.
-std::vector<Found> find_all(const std::string& pattern, std::uint8_t attribute) {
-  platform::FindRecord record{};
-  platform::FindRecord* const caller = platform::get_transfer_area();
-  platform::set_transfer_area(&record);
-  std::vector<Found> found;
-  for (auto code = platform::find_first(pattern.c_str(), attribute); code == platform::dos_ok;
-       code = platform::find_next()) {
-    found.push_back({record.name, record.attribute});
-  }
-  platform::set_transfer_area(caller);
-  return found;
-}
-
-std::vector<std::string> names_of(const std::vector<Found>& found) {
-  std::vector<std::string> names;
-  for (const Found& f : found) names.push_back(f.name);
-  return names;
-}
-
-std::vector<std::string> find_names(const std::string& pattern, std::uint8_t attribute = 0) {
-  return names_of(find_all(pattern, attribute));
-}
+using test_support::all_entries;
+using test_support::find_all;
+using test_support::find_names;
+using test_support::Found;
 
 class Find : public ::testing::Test {
  protected:

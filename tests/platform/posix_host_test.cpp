@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/host/host.h"
 #include "support/dos_paths.h"
+#include "support/find_all.h"
 #include "support/in_child.h"
 #include "support/temp_dir.h"
 
@@ -36,34 +37,10 @@ using test_support::dos;
 using test_support::run_in_child;
 using test_support::TempDir;
 
-constexpr std::uint8_t all_entries =
-    platform::attr_hidden | platform::attr_system | platform::attr_directory;
-
-struct Found {
-  std::string name;
-  std::uint8_t attribute;
-};
-
-// Every entry a search yields, in order, through the record at the transfer
-// address.
-std::vector<Found> find_all(const std::string& pattern, std::uint8_t attribute) {
-  platform::FindRecord record{};
-  platform::FindRecord* const caller = platform::get_transfer_area();
-  platform::set_transfer_area(&record);
-  std::vector<Found> found;
-  for (auto code = platform::find_first(pattern.c_str(), attribute); code == platform::dos_ok;
-       code = platform::find_next()) {
-    found.push_back({record.name, record.attribute});
-  }
-  platform::set_transfer_area(caller);
-  return found;
-}
-
-std::vector<std::string> find_names(const std::string& pattern, std::uint8_t attribute = 0) {
-  std::vector<std::string> names;
-  for (const Found& f : find_all(pattern, attribute)) names.push_back(f.name);
-  return names;
-}
+using test_support::all_entries;
+using test_support::find_all;
+using test_support::find_names;
+using test_support::Found;
 
 class PosixFind : public ::testing::Test {
  protected:
