@@ -24,13 +24,27 @@ ConsoleSession::ConsoleSession(const std::vector<std::string>& argv, const std::
   // The console holds its own ends now.
   CloseHandle(console_input);
   CloseHandle(console_output);
+  // The reader reads only what the pipe holds, so that it can be told to
+  // stop: under Wine a process the console started (its desktop) may keep
+  // the pipe open after the console is closed, and a blocking read would
+  // then never end.
   reader_ = std::thread([this] {
     char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(output_, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) {
+    for (;;) {
+      DWORD available = 0;
+      if (PeekNamedPipe(output_, nullptr, 0, nullptr, &available, nullptr) == 0) break;
+      if (available == 0) {
+        if (stop_reading_.load()) break;
+        Sleep(5);
+        continue;
+      }
+      DWORD got = 0;
+      const DWORD wanted = available < sizeof buffer ? available : DWORD{sizeof buffer};
+      if (ReadFile(output_, buffer, wanted, &got, nullptr) == 0 || got == 0) break;
       const std::lock_guard<std::mutex> lock(mutex_);
       text_.append(buffer, got);
     }
+    reader_done_.store(true);
   });
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -62,8 +76,7 @@ ConsoleSession::~ConsoleSession() {
     TerminateProcess(process_, 1);
     CloseHandle(process_);
   }
-  if (console_ != nullptr) ClosePseudoConsole(static_cast<HPCON>(console_));
-  if (reader_.joinable()) reader_.join();
+  close_console();
   if (input_ != nullptr) CloseHandle(input_);
   if (output_ != nullptr) CloseHandle(output_);
 }
@@ -100,12 +113,21 @@ RunResult ConsoleSession::finish(int timeout_ms) {
   result.exit_status = static_cast<int>(code);
   CloseHandle(process_);
   process_ = nullptr;
-  // Closing the console ends its output, and so the reader.
-  ClosePseudoConsole(static_cast<HPCON>(console_));
-  console_ = nullptr;
-  reader_.join();
+  close_console();
   result.out = output();
   return result;
+}
+
+void ConsoleSession::close_console() {
+  if (console_ != nullptr) ClosePseudoConsole(static_cast<HPCON>(console_));
+  console_ = nullptr;
+  if (!reader_.joinable()) return;
+  // Closing the console ends its output, and so the reader; where something
+  // else holds the pipe, what the console wrote has arrived within the bound.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!reader_done_.load() && std::chrono::steady_clock::now() < deadline) Sleep(10);
+  stop_reading_.store(true);
+  reader_.join();
 }
 
 }  // namespace test_support

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +45,12 @@ class ConsoleSession {
   std::mutex mutex_;
   std::string text_;
   std::thread reader_;
+  std::atomic<bool> stop_reading_{false};
+  std::atomic<bool> reader_done_{false};
+
+  // Closes the console, lets the reader take what it still writes, and ends
+  // the reader within a bound.
+  void close_console();
 };
 
 }  // namespace test_support
