@@ -12,6 +12,7 @@
 
 #include "e2e/listing_text.h"
 #include "gtest/gtest.h"
+#include "support/emulator.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -63,6 +64,9 @@ RunResult run_limited(const std::string& limit, const char* binary, const std::s
 // Many guides in the working directory, and ten directories of 150 beside
 // them: more directories than the index cache keeps, listed in one run.
 TEST(Limits, FewDescriptorsListTheSameAsManyDo) {
+  if (!test_support::emulator.empty()) {
+    GTEST_SKIP() << test_support::emulator << " holds descriptors of its own within the limit";
+  }
   TempDir dir;
   for (int i = 0; i < 2000; ++i) {
     e2e::put_file(dir, numbered("G%04d.NG", i), guide_bytes({.title = numbered("Guide %d", i)}));
@@ -99,6 +103,9 @@ TEST(Limits, FewDescriptorsListTheSameAsManyDo) {
 // second search (.EH after .NG) reads it again while the first index is held.
 TEST(Limits, ASmallAddressSpaceListsTheSameOrSaysItRanOut) {
   if (sanitized) GTEST_SKIP() << "a sanitizer's runtime needs the address space";
+  if (!test_support::emulator.empty()) {
+    GTEST_SKIP() << test_support::emulator << " needs the address space for its translation buffer";
+  }
   TempDir dir;
   const std::string guide = guide_bytes({.title = "Guide", .credits = {"Credit"}});
   for (int i = 0; i < 50000; ++i) {

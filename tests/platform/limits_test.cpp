@@ -18,6 +18,7 @@
 #include "platform/dos_services.h"
 #include "platform/files.h"
 #include "support/dos_paths.h"
+#include "support/emulator.h"
 #include "support/fake_tree.h"
 #include "support/guide_fixture.h"
 
@@ -142,6 +143,11 @@ TEST_F(Limits, AFetchThatHangsIsAbandonedNotAwaited) {
 
 // The program ends while a worker is held in the host: nothing waits for it.
 TEST_F(Limits, TheProgramEndsWithAWorkerHeldInTheHost) {
+  if (!test_support::emulator.empty()) {
+    GTEST_SKIP() << "a thread-safe death test starts this test program again, which this "
+                    "machine runs only through "
+                 << test_support::emulator;
+  }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -175,6 +181,11 @@ TEST_F(Limits, AnAllocationThatFindsNoMemoryFreesAKeptIndexFirst) {
 }
 
 TEST_F(Limits, WithNothingLeftToFreeTheProgramEndsWithStatusOne) {
+  if (!test_support::emulator.empty()) {
+    GTEST_SKIP() << "a thread-safe death test starts this test program again, which this "
+                    "machine runs only through "
+                 << test_support::emulator;
+  }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
