@@ -90,4 +90,32 @@ TEST_F(Listing, AHeaderAnsweredInShortReadsIsReadWhole) {
   }
 }
 
+// Totals never wrap: guides of the largest size a host reports sum in full,
+// past 64 bits, with the size column as wide as the size.
+TEST_F(Listing, TotalsHoldAnySumOfSizes) {
+  constexpr std::uint64_t largest = 9'223'372'036'854'775'807;  // 2^63 - 1
+  struct Case {
+    int large_guides;
+    const char* totals;
+  };
+  const Case cases[] = {
+      {1, "  9,223,372,036,854,776,207 bytes in 2 NG file(s)"},
+      {3, "  27,670,116,110,564,327,821 bytes in 4 NG file(s)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.large_guides);
+    const FakeTree dir;
+    dir.write_file("small.ng", guide_bytes({.title = "Small", .body_size = 22}));
+    for (int i = 0; i < c.large_guides; ++i) {
+      const std::string name = "large" + std::to_string(i) + ".ng";
+      dir.write_file(name, guide_bytes({.title = "Large"}));
+      fake::set_size(dir / name, largest);
+    }
+    fresh_console();
+    const std::string out = listing({spec(dir, "*.NG")});
+    EXPECT_NE(out.find("LARGE0.NG    9223372036854775807 "), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(c.totals) + "\n"), std::string::npos) << out;
+  }
+}
+
 }  // namespace
