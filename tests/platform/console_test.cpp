@@ -200,16 +200,18 @@ TEST(ConsoleOutput, ShowsEveryByteAsItsGlyphOnATerminal) {
   }
 }
 
-TEST(ConsoleOutput, PassesBytesUnchangedIntoAPipeAndAFile) {
-  const std::string bytes("\x1B\xB3\n\x7F\x01\t\xFF", 7);
-  const RunResult piped = run_probe({"text", "1bb30a7f0109ff", "line"});
+// The PC's bytes, but for the controls that would act on a terminal at the
+// pipe's end or split a line: those are '?'. 0x80-0x9F stay.
+TEST(ConsoleOutput, PassesThePCsBytesIntoAPipeAndAFileButNoControlThatActs) {
+  const std::string bytes("?\xB3???\t\xFF\x9B", 8);
+  const RunResult piped = run_probe({"text", "1bb30a7f0109ff9b", "line"});
   EXPECT_EQ(piped.exit_status, 0);
   EXPECT_EQ(piped.out, bytes + "\n");
 
   const test_support::TempDir dir;
   RunOptions options;
   options.stdout_path = dir / "out";
-  const RunResult filed = run_probe({"text", "1bb30a7f0109ff", "line"}, options);
+  const RunResult filed = run_probe({"text", "1bb30a7f0109ff9b", "line"}, options);
   EXPECT_EQ(filed.exit_status, 0);
   const int fd = open(options.stdout_path.c_str(), O_RDONLY);
   EXPECT_EQ(read_to_end(fd), bytes + "\n");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/core/console_state.h"
 #include "platform/core/glyphs.h"
 #include "platform/core/read_ahead.h"
@@ -14,8 +15,11 @@
 namespace platform {
 namespace {
 
-// How the bytes of a text reach standard output; decided on first use.
-enum class OutputMode { undecided, unchanged, glyphs, masked };
+// How the bytes of a text reach standard output; decided on first use:
+// the PC's bytes but for the controls that would act (a file or a pipe in
+// a locale that is not UTF-8), glyphs, or a terminal's mask of every
+// control byte.
+enum class OutputMode { undecided, pc_bytes, glyphs, masked };
 enum class Decision { undecided, no, yes };
 
 constexpr std::size_t output_capacity = std::size_t{64} * 1024;
@@ -36,14 +40,15 @@ bool on_terminal() {
 }
 
 // Where text is UTF-8, a file gets what the screen shows, so that tools that
-// read text read it; elsewhere only a terminal needs its controls kept out.
+// read text read it; elsewhere a file or a pipe keeps the PC's bytes, which
+// a terminal at the end of a pipe still must not take for controls.
 OutputMode current_mode() {
   if (output_mode == OutputMode::undecided) {
     host::prepare_output();
     if (host::text_is_utf8()) {
       output_mode = OutputMode::glyphs;
     } else {
-      output_mode = on_terminal() ? OutputMode::masked : OutputMode::unchanged;
+      output_mode = on_terminal() ? OutputMode::masked : OutputMode::pc_bytes;
     }
   }
   return output_mode;
@@ -106,8 +111,8 @@ void write_output(std::string_view text) {
   if (output_error != 0) {
     return;
   }
-  if (mode == OutputMode::unchanged) {
-    append(text.data(), text.size());
+  if (mode == OutputMode::pc_bytes) {
+    put_masked(text, [](std::string_view run) { append(run.data(), run.size()); });
     return;
   }
   // Most of a listing is plain ASCII, which every mode shows as it is: such
@@ -124,7 +129,7 @@ void write_output(std::string_view text) {
       const char* glyph = cp437_glyph(b);
       append(glyph, std::strlen(glyph));
     } else {
-      const char shown = is_control(b) ? '?' : text[end];
+      const char shown = is_control(b) ? masked_control : text[end];
       append(&shown, 1);
     }
     start = end + 1;
