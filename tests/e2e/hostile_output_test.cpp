@@ -146,6 +146,7 @@ TEST(HostileOutput, APipeOrAFileGetsTheScreensTextInAUtf8LocaleAndThePCsBytesEls
   const Case cases[] = {
       {"C.UTF-8", false, as_glyphs},
       {"C.UTF-8", true, as_glyphs},
+      {"xx_XX.UTF-8", false, as_glyphs},  // named, not installed
       {"C", false, as_bytes},
       {"POSIX", true, as_bytes},
   };

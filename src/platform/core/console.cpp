@@ -136,10 +136,13 @@ void write_output(std::string_view text) {
   }
 }
 
+// On a terminal each line shows when it ends, also when the files behind
+// it answer slowly; into a file or a pipe the buffer fills first.
 void write_line_end() {
   current_mode();
   if (output_error == 0) {
     append(host::line_end.data(), host::line_end.size());
+    if (on_terminal()) flush_buffer();
   }
 }
 

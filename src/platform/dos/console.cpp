@@ -96,8 +96,11 @@ void write_output(std::string_view text) {
   put_masked(text, [](std::string_view run) { append(run.data(), run.size()); });
 }
 
+// On the console each line shows when it ends; into a file or a pipe the
+// buffer fills first.
 void write_line_end() {
   append("\r\n", 2);
+  if (output_is_console()) flush_buffer();
 }
 
 void flush_output() {
