@@ -9,6 +9,7 @@
 
 #include "lister/guide_header.h"
 #include "lister/paged_output.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/limits.h"
 #include "platform/text_library.h"
@@ -180,7 +181,9 @@ void list_spec(const char* spec, GuideHeader& header) {
     print_line(nothing);
   }
   SpecTotals totals = {0, {0, 0}};
-  while (name[0] != '\0') {
+  // Once standard output is gone nobody reads the listing: no further guide
+  // is opened, as no line of it could be written.
+  while (name[0] != '\0' && !platform::output_failed()) {
     list_file(name, path, header, totals);
     search::spec_find_next(name);
     search::found_file_path(path);
@@ -194,7 +197,8 @@ void list_guides(const SpecList& specs) {
   // One record for the whole listing: a short read shows the previous file's bytes.
   GuideHeader header;
   std::memset(&header, 0, sizeof header);
-  for (std::size_t slot = 0; slot < spec_slots && specs.slots[slot][0] != '\0'; ++slot) {
+  for (std::size_t slot = 0;
+       slot < spec_slots && specs.slots[slot][0] != '\0' && !platform::output_failed(); ++slot) {
     list_spec(specs.slots[slot], header);
   }
 }

@@ -9,6 +9,7 @@ import dataclasses
 import difflib
 import os
 import shutil
+import subprocess
 import sys
 
 import dosbox
@@ -53,6 +54,11 @@ def make_fixture(d):
     f.add("DEVICE\\CON.NG", dosbox.guide("Console"), utc(1993, 4, 8, 9, 5))
     # Past 64 KiB DOS gives a size's high word apart; past 7 digits the column widens.
     f.add("BIG\\BIG.NG", dosbox.guide("Big"), utc(2020, 1, 1, 23, 59), size=12345678)
+    # ANSI.SYS would clear the screen, colour it and remap F1; a line end
+    # would split the line.
+    f.add("HOSTILE\\EVIL.NG", dosbox.guide("\x1b[2J\x1b[1;44;33mX\nY\x7f\xb3",
+                                            ['\x1b[0;59;"DIR";13p']),
+          utc(1993, 4, 8, 9, 5))
     for directory, count in (("MANY", 500), ("PAGE", 50)):
         for i in range(count):
             f.add(f"{directory}\\G{i:03d}.NG", dosbox.guide(f"Guide {i}"),
@@ -78,6 +84,7 @@ class Case:
     console_keys: str = None
     errors: list = None
     closed: bool = False
+    output_to: str = None  # standard output into this DOS path instead
     memory: str = None  # paragraphs (hex) of memory left for the run
 
 
@@ -153,6 +160,15 @@ def cases(f, examples_expected):
         Case("sizes of 64 KiB and more", "C:\\", "D:\\BIG",
              BANNER + spec_block("D:\\BIG\\*.NG;D:\\BIG\\*.EH", [f.line("BIG\\BIG.NG", "Big")], 1,
                                  12345678)),
+        Case("a guide's control bytes are shown, not obeyed", "C:\\", "/C D:\\HOSTILE",
+             BANNER + spec_block("D:\\HOSTILE\\*.NG;D:\\HOSTILE\\*.EH",
+                                 [f.line("HOSTILE\\EVIL.NG", "?[2J?[1;44;33mX?Y?\xb3"),
+                                  '?[0;59;"DIR";13p', ""], 1, size)),
+        # Drive E: is a floppy with 1 KiB free: the listing stops at the
+        # first write that does not fit.
+        Case("standard output onto a full disk", "C:\\", "D:\\MANY", None, status=1,
+             errors=["tomescan: error writing standard output: disk full"],
+             output_to="E:\\LIST.TXT"),
         Case("a directory that is not there", "C:\\", "D:\\NOWHERE",
              BANNER + nothing_found("D:\\NOWHERE")),
         # Its size is the one the search found; reading it would wait for a key.
@@ -207,7 +223,7 @@ def batch_for(index, case):
     if case.console_keys is not None:
         lines += ["CLS", "C:\\DOSTEST.COM KEYS " + case.console_keys]
     elif not case.closed:
-        run += f" > {out}.TXT"
+        run += f" > {case.output_to or out + '.TXT'}"
     lines += [
         run,
         # DOSBox opens the redirection of an IF line whose test fails, which
@@ -258,7 +274,13 @@ def main():
     examples_expected = dosbox.copy_examples(args.source, os.path.join(c, "EX"))
     fixture = make_fixture(d)
     all_cases = cases(fixture, examples_expected)
-    batch = []
+    # A floppy of 160 KiB that a file fills but for 1 KiB, on drive E:.
+    mkfs = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
+    subprocess.run([mkfs, "-C", os.path.join(c, "FULL.IMG"), "160"], check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(os.path.join(c, "FILLER"), "wb") as filler:
+        filler.write(b"\xf6" * (143360 - 1024))
+    batch = ["IMGMOUNT E C:\\FULL.IMG -t floppy > NUL", "COPY C:\\FILLER E:\\ > NUL"]
     for index, case in enumerate(all_cases):
         if case.keys is not None:
             with open(os.path.join(c, "OUT", f"{index}.KEY"), "w") as key_file:

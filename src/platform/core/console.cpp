@@ -57,6 +57,9 @@ OutputMode current_mode() {
 void write_block(const char* data, std::size_t size) {
   if (output_error == 0 && size > 0) {
     output_error = host::write_output(data, size);
+    // The listing stops here: what was fetched ahead for it is given up,
+    // and nothing more is fetched.
+    if (output_error != 0) read_ahead::forget_all();
   }
 }
 
@@ -148,6 +151,10 @@ void write_line_end() {
 
 void flush_output() {
   flush_buffer();
+}
+
+bool output_failed() {
+  return output_error != 0;
 }
 
 bool output_is_console() {

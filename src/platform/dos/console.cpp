@@ -107,6 +107,10 @@ void flush_output() {
   flush_buffer();
 }
 
+bool output_failed() {
+  return output_error != 0;
+}
+
 bool output_is_console() {
   // 0 undecided, 1 not the console, 2 the console.
   static std::uint8_t decided = 0;
