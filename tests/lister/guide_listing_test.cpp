@@ -158,4 +158,43 @@ TEST_F(Listing, NoGuideIsOpenedOnceTheOutputIsGone) {
   }
 }
 
+// A found entry whose facts the host cannot give (EIO from a server) is
+// listed, not dropped: "Error opening NG.", the size the search found (none),
+// not counted. One that has gone between the directory read and its facts
+// is not listed. The read-ahead's workers decide the same way.
+TEST_F(Listing, AnEntryWhoseFactsFailIsListedAsNotOpened) {
+  struct Case {
+    const char* name;
+    fake::Call call;
+    std::uint32_t nth;
+    int guides;
+    platform::DosError error;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"EIO", fake::Call::entry_info, 2, 3, platform::DosError::read_fault, true},
+      {"access denied", fake::Call::entry_info, 2, 3, platform::DosError::access_denied, true},
+      {"gone", fake::Call::entry_info, 2, 3, platform::DosError::file_not_found, false},
+      // Some guide's fetch, past the lookups of the directory's own path.
+      {"EIO, fetched ahead", fake::Call::path_info, 10, 70, platform::DosError::read_fault, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeTree dir;
+    make_guides(dir, c.guides);
+    fresh_console();
+    fake::inject({c.call, c.nth, c.error});
+    const std::string out = listing({spec(dir, "*.NG")});
+    const std::vector<std::string> lines = lines_of(out);
+    const int good = c.guides - 1;
+    EXPECT_NE(out.find(" in " + std::to_string(good) + " NG file(s)"), std::string::npos) << out;
+    EXPECT_EQ(count_of(out, " Guide "), static_cast<std::size_t>(good)) << out;
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.guides + (c.listed ? 3 : 2))) << out;
+    if (c.listed) {
+      // Its stamp is DOS's first moment, whose time the listing leaves blank.
+      EXPECT_EQ(count_of(out, "        0  1-01-80        Error opening NG.\n"), 1U) << out;
+    }
+  }
+}
+
 }  // namespace
