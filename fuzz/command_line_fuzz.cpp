@@ -134,10 +134,11 @@ Expected model(const std::vector<std::string>& arguments) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::use_c_locale();
   output.start();
   // Directories for the arguments to name: one plain, one with a blank
-  // (stored as TWOWOR~1).
-  fuzz::enter_scratch_directory("command-line-fuzz", argc, argv);
+  // (stored as TWOWOR~1). Inputs reach past a slot's 8,202 bytes.
+  fuzz::enter_scratch_directory("command-line-fuzz", argc, argv, {"-max_len=20000"});
   mkdir("GUIDES", 0755);
   mkdir("two words", 0755);
   lister::page_length = INT16_MAX;

@@ -157,6 +157,7 @@ void check_listing(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::use_c_locale();
   output.start();
   fuzz::enter_scratch_directory("guide-header-fuzz", argc, argv);
   lister::page_length = INT16_MAX;

@@ -12,6 +12,7 @@ import shutil
 import sys
 
 import dosbox
+import fat_image
 from dosbox import BANNER, NOT_GUIDE, PROMPT, READ_ERROR, USAGE, file_line, totals_line, utc
 
 
@@ -60,6 +61,15 @@ def make_fixture(d):
     return f
 
 
+def make_image_fixture(d):
+    """The guides of drive E:, a FAT disk: there DOSBox's CD enters the
+    first match of a pattern, as no real DOS does."""
+    e = Fixture(d)
+    e.add("REAL\\R.NG", dosbox.guide("Real"), utc(1995, 5, 5, 10, 10))
+    e.add("WILD\\SUB\\W.NG", dosbox.guide("Inside"), utc(1995, 5, 7, 12, 14))
+    return e
+
+
 @dataclasses.dataclass
 class Case:
     """One run of TOMESCAN.COM: where (drive and directory settings, in
@@ -89,6 +99,19 @@ def paged(lines):
         page = lines[start:start + 24]
         out += page + ([PROMPT] if len(page) == 24 and start + 24 < len(lines) else [])
     return out
+
+
+def image_cases(e):
+    """The cases on drive E:, the FAT disk."""
+    size = e.files["REAL\\R.NG"][0]
+    return [
+        # "*" is "*." to DOS, names without an extension, and the search does
+        # not offer the directory WILD\SUB, which DOSBox's CD would enter.
+        Case("a wildcard last component is a pattern, never a directory", "E:\\",
+             "REAL\\*.* WILD\\*",
+             BANNER + spec_block("REAL\\*.*", [e.line("REAL\\R.NG", "Real")], 1, size) +
+             nothing_found("WILD\\*")),
+    ]
 
 
 def cases(f, examples_expected):
@@ -239,7 +262,7 @@ def batch_for(index, case):
     ]
     if case.console_keys is not None:
         lines.append(f"C:\\DOSTEST.COM SCREEN > {out}.TXT")
-    return lines + ["D:", "CD \\", "C:", "CD \\"]
+    return lines + ["D:", "CD \\", "E:", "CD \\", "C:", "CD \\"]
 
 
 def text_of(expected):
@@ -272,6 +295,15 @@ def main():
     examples_expected = dosbox.copy_examples(args.source, os.path.join(c, "EX"))
     fixture = make_fixture(d)
     all_cases = cases(fixture, examples_expected)
+    drives = {"C": c, "D": d}
+    missing = fat_image.missing_tools()
+    if missing:
+        print(f"left out: the cases on a FAT disk, for want of {', '.join(missing)} "
+              "(Debian: dosfstools, mtools)")
+    else:
+        tree = os.path.join(args.work, "e")
+        all_cases += image_cases(make_image_fixture(tree))
+        drives["E"] = fat_image.floppy(os.path.join(args.work, "e.img"), tree)
     batch = []
     for index, case in enumerate(all_cases):
         if case.keys is not None:
@@ -282,7 +314,7 @@ def main():
     batch += [f"C:\\DOSTEST.COM LASTROW {byte:02X} > C:\\OUT\\ROW{byte:02X}.TXT"
               for byte in LAST_ROWS]
     batch += ["C:\\DOSTEST.COM TRANSFER C:\\T*.COM > C:\\OUT\\TRANSFER.TXT"]
-    dosbox.run_dosbox(args.dosbox, {"C": c, "D": d}, batch, args.work)
+    dosbox.run_dosbox(args.dosbox, drives, batch, args.work)
 
     passed, failures = 0, []
     out = os.path.join(c, "OUT")

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/core/console_state.h"
 #include "platform/core/glyphs.h"
 #include "platform/core/read_ahead.h"
 #include "platform/host/terminal.h"
@@ -168,6 +169,13 @@ int finish_output() {
   const std::string_view pieces[] = {"tomescan: error writing standard output: ", reason};
   write_error_line(pieces);
   return 1;
+}
+
+void forget_console() {
+  output_used = 0;
+  output_mode = OutputMode::undecided;
+  output_on_terminal = Decision::undecided;
+  output_error = 0;
 }
 
 std::int16_t screen_last_row() {

@@ -10,6 +10,7 @@
 // that does not start with '/' starts at the current directory (the root
 // unless set). Every function may be called while the core's workers run.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -98,6 +99,9 @@ void inject(const Fault& fault);
 // descriptor limit.
 void limit_handles(std::uint32_t most);
 std::uint32_t handles_held();
+// Each read of a file gives at most `most` bytes (0: all it can), as a
+// network server or a device may answer before the end of the file.
+void limit_reads(std::size_t most);
 
 // The next `times` calls on the entry (its facts, an open) take `ns` each
 // on the clock.
