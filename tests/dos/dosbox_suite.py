@@ -54,6 +54,11 @@ def make_fixture(d):
     f.add("DEVICE\\CON.NG", dosbox.guide("Console"), utc(1993, 4, 8, 9, 5))
     # Past 64 KiB DOS gives a size's high word apart; past 7 digits the column widens.
     f.add("BIG\\BIG.NG", dosbox.guide("Big"), utc(2020, 1, 1, 23, 59), size=12345678)
+    # ANSI.SYS would clear the screen, colour it and remap F1; a line end
+    # would split the line.
+    f.add("HOSTILE\\EVIL.NG", dosbox.guide("\x1b[2J\x1b[1;44;33mX\nY\x7f\xb3",
+                                            ['\x1b[0;59;"DIR";13p']),
+          utc(1993, 4, 8, 9, 5))
     for directory, count in (("MANY", 500), ("PAGE", 50)):
         for i in range(count):
             f.add(f"{directory}\\G{i:03d}.NG", dosbox.guide(f"Guide {i}"),
@@ -88,6 +93,7 @@ class Case:
     console_keys: str = None
     errors: list = None
     closed: bool = False
+    output_to: str = None  # standard output into this DOS path instead
     memory: str = None  # paragraphs (hex) of memory left for the run
 
 
@@ -111,6 +117,11 @@ def image_cases(e):
              "REAL\\*.* WILD\\*",
              BANNER + spec_block("REAL\\*.*", [e.line("REAL\\R.NG", "Real")], 1, size) +
              nothing_found("WILD\\*")),
+        # Drive F: is a floppy with 1 KiB free: the listing ends at the first
+        # write that does not fit.
+        Case("standard output onto a full disk", "C:\\", "D:\\MANY", None, status=1,
+             errors=["tomescan: error writing standard output: disk full"],
+             output_to="F:\\LIST.TXT"),
     ]
 
 
@@ -185,6 +196,10 @@ def cases(f, examples_expected):
         Case("sizes of 64 KiB and more", "C:\\", "D:\\BIG",
              BANNER + spec_block("D:\\BIG\\*.NG;D:\\BIG\\*.EH", [f.line("BIG\\BIG.NG", "Big")], 1,
                                  12345678)),
+        Case("a guide's control bytes are shown, not obeyed", "C:\\", "/C D:\\HOSTILE",
+             BANNER + spec_block("D:\\HOSTILE\\*.NG;D:\\HOSTILE\\*.EH",
+                                 [f.line("HOSTILE\\EVIL.NG", "?[2J?[1;44;33mX?Y?\xb3"),
+                                  '?[0;59;"DIR";13p', ""], 1, size)),
         Case("a directory that is not there", "C:\\", "D:\\NOWHERE",
              BANNER + nothing_found("D:\\NOWHERE")),
         # Its size is the one the search found; reading it would wait for a key.
@@ -244,7 +259,7 @@ def batch_for(index, case):
     if case.console_keys is not None:
         lines += ["CLS", "C:\\DOSTEST.COM KEYS " + case.console_keys]
     elif not case.closed:
-        run += f" > {out}.TXT"
+        run += f" > {case.output_to or out + '.TXT'}"
     lines += [
         run,
         # DOSBox opens the redirection of an IF line whose test fails, which
@@ -304,6 +319,7 @@ def main():
         tree = os.path.join(args.work, "e")
         all_cases += image_cases(make_image_fixture(tree))
         drives["E"] = fat_image.floppy(os.path.join(args.work, "e.img"), tree)
+        drives["F"] = fat_image.full_floppy(os.path.join(args.work, "f.img"), free=1024)
     batch = []
     for index, case in enumerate(all_cases):
         if case.keys is not None:
