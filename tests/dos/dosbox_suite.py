@@ -141,6 +141,11 @@ def cases(f, examples_expected):
                                    total)
 
     many = listing("MANY", 500)
+    # The PAGE listing with /C: a blank line after each guide's, for its
+    # credits (none).
+    with_credits = []
+    for line in listing("PAGE", 50):
+        with_credits += [line, ""] if line.startswith("G0") else [line]
     page = paged(listing("PAGE", 50))
     # A directory's two specs take twice its length and 11: 44 characters fill
     # a slot's 99, 45 do not fit.
@@ -150,8 +155,11 @@ def cases(f, examples_expected):
     return [
         Case("examples with credits", "C:\\EX", "/C", examples_expected.replace("\n", "\r\n")),
         Case("usage", "C:\\", "/?", BANNER + USAGE),
+        # A mistake on the command line is a diagnostic: handle 2, the console.
         Case("invalid option ends the run", "C:\\", "/c /X D:\\GUIDES",
-             BANNER + ["Invalid option /X."] + USAGE, status=2),
+             BANNER, status=2, errors=["Invalid option /X."] + USAGE),
+        Case("an invalid switch among switches written together", "C:\\", "/C/X D:\\GUIDES",
+             BANNER, status=2, errors=["Invalid option /C/X."] + USAGE),
         Case("default specs in the current directory", "D:\\GUIDES", "",
              BANNER + spec_block("*.NG;*.EH", guides + [c], 3, 3 * size)),
         Case("directories on another drive, either separator", "C:\\", "D:\\GUIDES D:/GUIDES/SUB",
@@ -174,16 +182,17 @@ def cases(f, examples_expected):
              BANNER + spec_block("A.NG B.NG", [a, b], 2, 2 * size) +
              spec_block("C.EH", [c], 1, size)),
         Case("ten spec arguments at most, the eleventh noted", "D:\\GUIDES", "A.NG " * 10 + "B.NG",
-             BANNER + spec_block("A.NG", [a], 1, size) * 10,
+             BANNER + spec_block("A.NG", [a], 1, size) * 10, status=1,
              # One row of the 80-column console, which it would wrap onto two.
              errors=["tomescan: 1 spec past the tenth left out; quote a pattern or name a "
                      "directory"]),
         # The refused one takes no slot: the one after it is listed.
+        # The line "Spec too long: ..." goes to the console: the command tail
+        # has no room for DOSTEST's own arguments before these.
         Case("a spec too long for its slot", "C:\\", too_long + " " + fits,
-             BANNER + ["Spec too long: " + too_long] +
-             spec_block(f"{fits}\\*.NG;{fits}\\*.EH", sub, 1, size)),
+             BANNER + spec_block(f"{fits}\\*.NG;{fits}\\*.EH", sub, 1, size), status=1),
         Case("a spec of 100 characters is too long", "D:\\GUIDES", "B.NG" + ";" * 96,
-             BANNER + ["Spec too long: B.NG" + ";" * 96]),
+             BANNER, status=1),
         Case("sizes of 64 KiB and more", "C:\\", "D:\\BIG",
              BANNER + spec_block("D:\\BIG\\*.NG;D:\\BIG\\*.EH", [f.line("BIG\\BIG.NG", "Big")], 1,
                                  12345678)),
@@ -204,6 +213,11 @@ def cases(f, examples_expected):
         # read, so the second pause takes the "a" and no key is left.
         Case("pauses on the console, an arrow one key", "C:\\", "/P D:\\PAGE",
              page[-24:] + ["", "keys left: 0"], console_keys="4800 1E61"),
+        # Switches written together, as DIR /W/P: /C's blank line after each
+        # guide, and /P's pauses, four of them with five keys pushed.
+        Case("switches written together each take effect", "C:\\", "/C/P D:\\PAGE",
+             paged(with_credits)[-24:] + ["", "keys left: 1"],
+             console_keys="1E61 1E62 1E63 1E64 1E65"),
         # Keys from a file on the console: the pause reads standard input,
         # not the keyboard, and at the file's end goes on at once.
         Case("pauses on the console, keys from a file to its end", "C:\\", "/P D:\\PAGE",

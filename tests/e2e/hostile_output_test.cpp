@@ -208,13 +208,14 @@ TEST(HostileOutput, WritingStandardOutputFails) {
     const char* how;
     std::vector<std::string> args;
     std::string redirect;
+    std::string diagnostics = "";  // what standard error says before the failure
   };
   const Case cases[] = {
       {"closed, /?", {"/?"}, ">&-"},
       {"closed, listing", {}, ">&-"},
       {"full disk, /?", {"/?"}, ">/dev/full"},
       // A failed write wins over the status of an invalid option.
-      {"full disk, invalid option", {"/X"}, ">/dev/full"},
+      {"full disk, invalid option", {"/X"}, ">/dev/full", "Invalid option /X.\n" + e2e::usage},
       {"full disk, listing", {}, ">/dev/full"},
       // The note on arguments past the tenth is not written after it.
       {"full disk, eleven arguments",
@@ -231,10 +232,12 @@ TEST(HostileOutput, WritingStandardOutputFails) {
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 1);
-    ASSERT_FALSE(result.err.empty());
-    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    ASSERT_TRUE(result.err.starts_with(c.diagnostics)) << result.err;
+    const std::string failure = result.err.substr(c.diagnostics.size());
+    ASSERT_FALSE(failure.empty());
+    EXPECT_EQ(failure.find('\n'), failure.size() - 1) << result.err;
     if (c.redirect == ">/dev/full") {
-      EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+      EXPECT_NE(failure.find("No space left on device"), std::string::npos) << result.err;
     }
   }
 }

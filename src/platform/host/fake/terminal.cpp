@@ -114,6 +114,10 @@ void describe_error(int error, std::span<char> out) {
   out[text.copy(out.data(), out.size() - 1)] = '\0';
 }
 
+void describe_dos_error(DosError error, std::span<char> out) {
+  describe_error(dos_code(error), out);
+}
+
 std::optional<int> terminal_rows() {
   const std::lock_guard<std::mutex> held(fake::console_state().lock);
   const int rows = fake::console_state().console.rows;

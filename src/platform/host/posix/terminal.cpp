@@ -364,6 +364,34 @@ void describe_error(int error, std::span<char> out) {
   out[text.copy(out.data(), out.size() - 1)] = '\0';
 }
 
+void describe_dos_error(DosError error, std::span<char> out) {
+  // The errno that the file system's map gives each DOS error for; a
+  // component that is no directory maps to path not found as well, but a
+  // missing one is by far the common case.
+  int number = EIO;
+  switch (error) {
+    case DosError::file_not_found:
+    case DosError::path_not_found:
+      number = ENOENT;
+      break;
+    case DosError::access_denied:
+      number = EACCES;
+      break;
+    case DosError::too_many_open_files:
+      number = EMFILE;
+      break;
+    case DosError::insufficient_memory:
+      number = ENOMEM;
+      break;
+    case DosError::invalid_handle:
+      number = EBADF;
+      break;
+    default:
+      break;
+  }
+  describe_error(number, out);
+}
+
 std::optional<int> terminal_rows() {
   int rows = -1;
   const int controlling = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
