@@ -18,6 +18,9 @@ USAGE = [
     "   /C   Display credit information",
     "   /P   Pause after a screen full of information",
     "   /?   This help screen",
+    "   --help      This help screen",
+    "   --version   The program's name and version",
+    "   --          Every argument after it is a directory or a file spec",
 ]
 PROMPT = "Press a key to continue..."
 NOT_GUIDE = "Not a norton guide."

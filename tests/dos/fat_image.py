@@ -60,6 +60,19 @@ def floppy(path, tree, label=None):
     return path
 
 
+def full_floppy(path, free):
+    """A 160 KiB diskette that one file fills but for `free` bytes."""
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run(["mkfs.fat", "-C", path, "160"], check=True, stdout=subprocess.DEVNULL)
+    filler = path + ".filler"
+    with open(filler, "wb") as out:
+        out.write(b"\xf6" * (143360 - free))
+    _mtools(path, "mcopy", filler, "::/FILLER")
+    os.remove(filler)
+    return path
+
+
 def _chs(lba, heads=16, sectors=63):
     """A sector's cylinder-head-sector address as the partition table packs it."""
     cylinder = min(lba // (heads * sectors), 1023)

@@ -103,7 +103,13 @@ bool change_state(Item& item, State from, State to) {
 // The search opens a file only when it offers it and the listing's filter
 // passes it: a worker opens nothing else.
 void fetch(Item& item) {
-  if (!item.known) item.has_info = host::path_info(item.path.text, item.info) == DosError::none;
+  if (!item.known) {
+    const std::string_view path(item.path.text);
+    const std::size_t separator = path.rfind(host::path_separator);
+    const std::string_view name =
+        separator == std::string_view::npos ? path : path.substr(separator + 1);
+    item.has_info = facts_of_lookup(host::path_info(item.path.text, item.info), name, item.info);
+  }
   item.opened = false;
   if (!item.has_info || !item.info.regular || !offered(item.info.attribute, item.request) ||
       !passes_filter(item.info.attribute, item.request)) {

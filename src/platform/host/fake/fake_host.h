@@ -128,6 +128,9 @@ struct Console {
   bool terminal;
   bool utf8;  // text is written as UTF-8, terminal or not
   int rows;   // -1: no terminal to ask
+  // The write of standard output from which on every write fails (1: the
+  // next), with the host error 28 ("no space left"); 0: none fails.
+  std::uint32_t failing_write;
 };
 void set_console(const Console& console);
 // What was written to standard output and standard error since the reset.
