@@ -238,11 +238,7 @@ std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory) {
   index.stamp = facts.stamp;
   index.dot_count = facts.is_root ? 0 : 2;
   Enumerated enumerated;
-  code = read_names(index, enumerated);
-  if (code != dos_ok) {
-    release_index(index);
-    return code;
-  }
+  index.read_error = read_names(index, enumerated);
   make_host_names(index);
   assign_names(index, enumerated);
   make_search_order(index);

@@ -130,7 +130,9 @@ std::uint16_t continue_search(DirectoryIndex& index, Continuation& next, FindRec
     write_record(record, next, entry_dos_name(index, id), info);
     return dos_ok;
   }
-  return dos_no_more_files;
+  // A directory read only partway ends its search with the failure, once
+  // every entry read before it was offered.
+  return index.read_error != dos_ok ? index.read_error : dos_no_more_files;
 }
 
 // A name without wildcards that cannot be a DOS name may be a host name;
@@ -194,7 +196,9 @@ std::uint16_t resume_search(FindRecord& record) {
   if (!still_current(context.made)) {
     // The directory may have been read again since: its index as it stands
     // now, checked once per generation, goes on after the name last found.
-    if (open_index(context.directory, ref, IndexUse::search) != dos_ok) return dos_no_more_files;
+    // A directory that can no longer be read ends the search with that failure.
+    const std::uint16_t code = open_index(context.directory, ref, IndexUse::search);
+    if (code != dos_ok) return code;
     const char* name_end = std::find(record.name, record.name + sizeof record.name, '\0');
     next.position = search_position_after(index_in(ref), std::string_view(record.name, name_end));
   }

@@ -120,8 +120,15 @@ std::uint16_t build(Slot& slot, const HostPath& directory) {
   free_index(slot.index);
   slot.build = 0;
   building = &slot;
+  // Short of room, also partway through the directory, the read is made
+  // again once the listing has given back what it can do without.
+  const auto failure = [&](std::uint16_t code) {
+    return code != dos_ok ? code : slot.index.read_error;
+  };
   std::uint16_t code = read_index(slot.index, path);
-  while (short_of_room(code) && give_back_for(code, &slot)) code = read_index(slot.index, path);
+  while (short_of_room(failure(code)) && give_back_for(failure(code), &slot)) {
+    code = read_index(slot.index, path);
+  }
   building = nullptr;
   if (code != dos_ok) return code;
   if (!slot.searched) release_index(slot.index);
@@ -155,7 +162,8 @@ std::uint16_t check(Slot& slot) {
   const DirectoryIndex& index = slot.index;
   const std::optional<host::ChangeStamp> now =
       index.facts_enumerated ? std::nullopt : host::directory_stamp(index.directory.text);
-  if (now && same_stamp(index.stamp, *now) &&
+  // An index read only partway is read again: the failure may have passed.
+  if (index.read_error == dos_ok && now && same_stamp(index.stamp, *now) &&
       !changed_recently(index.stamp, index.read_at_ns, recent_change_window_ns)) {
     forget_facts(slot.index);
     return dos_ok;

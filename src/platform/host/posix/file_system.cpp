@@ -155,7 +155,8 @@ DosError next_entry(Directory& directory, HostEntry& out) {
     const dirent* entry = readdir(dir_of(directory));
     if (entry == nullptr) {
       if (errno == 0) return DosError::no_more_files;
-      return errno == ENOMEM ? DosError::insufficient_memory : DosError::access_denied;
+      if (errno == ENOMEM) return DosError::insufficient_memory;
+      return errno == EIO ? DosError::read_fault : DosError::access_denied;
     }
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
