@@ -216,11 +216,13 @@ bool find_folded_name(DirectoryIndex& index, std::string_view name, std::uint32_
 // entry's path once the directory was closed.
 DosError host_facts(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   const std::string_view name = index.host_names[id];
-  if (index.open.state != nullptr) return host::entry_info(index.open, name.data(), out);
+  if (index.open.state != nullptr) {
+    return facts_of_lookup(host::entry_info(index.open, name.data(), out), name, out);
+  }
   HostPath path;
   copy_path(path, index.directory);
   if (!append_component(path, name)) return DosError::path_not_found;
-  return host::path_info(path.text, out);
+  return facts_of_lookup(host::path_info(path.text, out), name, out);
 }
 
 }  // namespace
@@ -279,6 +281,16 @@ DosError entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   if (state == FactsState::unknown) state = facts_state(host_facts(index, id, index.infos[id]));
   if (state != FactsState::present) return facts_outcome(state);
   out = index.infos[id];
+  return DosError::none;
+}
+
+DosError facts_of_lookup(DosError error, std::string_view name, EntryInfo& info) {
+  if (error == DosError::none) return error;
+  if (error == DosError::file_not_found || error == DosError::path_not_found) return error;
+  // 1 January 1980, 0:00: what the host gives a time before DOS's first.
+  constexpr DosStamp earliest{(1U << 5) | 1U, 0};
+  const bool hidden = name.size() > 1 && name[0] == '.' && !is_dot_name(name);
+  info = {static_cast<std::uint8_t>(attr_archive | (hidden ? attr_hidden : 0)), earliest, 0, false};
   return DosError::none;
 }
 
