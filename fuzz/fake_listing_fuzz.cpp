@@ -8,6 +8,7 @@
 // the same tree made afresh (new entries, which nothing the core kept from
 // the other run takes for its own).
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "lister/guide_listing.h"
 #include "lister/paged_output.h"
 #include "platform/console.h"
+#include "platform/core/index_cache.h"
 #include "platform/dos_services.h"
 
 namespace {
@@ -85,6 +87,11 @@ std::vector<std::string> arguments(const fuzz::FakeTreeMade& tree, FuzzedDataPro
 // does, from the lister's zero state.
 Run run(const std::uint8_t* data, std::size_t size, bool read_ahead) {
   fake::reset();
+  // A program starts with nothing kept: what the core kept from the run
+  // before (the last path resolved, a directory part) would still be current
+  // for the command line's look at its arguments, which comes before the
+  // first search starts a generation.
+  platform::start_generation();
   FuzzedDataProvider in(data, size);
   fake::set_shape({in.ConsumeBool(), in.ConsumeBool()});
   // The console's mode is decided once for the run: always the same one.
@@ -129,6 +136,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Run ahead = run(data, size, true);
   const Run sequential = run(data, size, false);
+  if (ahead.output != sequential.output || ahead.error != sequential.error) {
+    std::fprintf(stderr, "with the read-ahead:\n%s%s\nsequential:\n%s%s\n", ahead.output.c_str(),
+                 ahead.error.c_str(), sequential.output.c_str(), sequential.error.c_str());
+  }
   fuzz::require(ahead.output == sequential.output,
                 "the listing with the read-ahead is the sequential program's");
   fuzz::require(ahead.error == sequential.error,
