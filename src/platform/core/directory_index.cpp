@@ -218,11 +218,12 @@ bool find_folded_name(DirectoryIndex& index, std::string_view name, std::uint32_
 bool host_facts(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   const std::string_view name = index.host_names[id];
   if (index.open.state != nullptr) {
-    return host::entry_info(index.open, name.data(), out) == DosError::none;
+    return facts_of_lookup(host::entry_info(index.open, name.data(), out), name, out);
   }
   HostPath path;
   copy_path(path, index.directory);
-  return append_component(path, name) && host::path_info(path.text, out) == DosError::none;
+  if (!append_component(path, name)) return false;
+  return facts_of_lookup(host::path_info(path.text, out), name, out);
 }
 
 }  // namespace
@@ -284,6 +285,16 @@ bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   }
   if (state != FactsState::present) return false;
   out = index.infos[id];
+  return true;
+}
+
+bool facts_of_lookup(DosError error, std::string_view name, EntryInfo& info) {
+  if (error == DosError::none) return true;
+  if (error == DosError::file_not_found || error == DosError::path_not_found) return false;
+  // 1 January 1980, 0:00: what the host gives a time before DOS's first.
+  constexpr DosStamp earliest{(1U << 5) | 1U, 0};
+  const bool hidden = name.size() > 1 && name[0] == '.' && !is_dot_name(name);
+  info = {static_cast<std::uint8_t>(attr_archive | (hidden ? attr_hidden : 0)), earliest, 0, false};
   return true;
 }
 

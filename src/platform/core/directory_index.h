@@ -77,9 +77,14 @@ enum class LookupFrom : std::uint8_t {
 // ASCII case. "." and ".." are not looked up.
 bool find_entry(DirectoryIndex& index, std::string_view name, LookupFrom from, std::uint32_t& id);
 
-// The entry's facts, asked of the host on first use; false when it has gone
-// or cannot be examined.
+// The entry's facts, asked of the host on first use; false when it has gone.
 bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
+// The facts that a host's lookup of the entry `name` gives: true, `info`
+// as found, when it succeeded; false when the entry has gone (not found);
+// true with the facts of a plain file that cannot be opened (no size, the
+// earliest DOS stamp) when the host failed otherwise (EIO from a server):
+// such an entry is listed with its error, not dropped without a word.
+bool facts_of_lookup(DosError error, std::string_view name, EntryInfo& info);
 // True when the entry's facts were taken (present or gone) since they were
 // last forgotten.
 bool facts_known(const DirectoryIndex& index, std::uint32_t id);

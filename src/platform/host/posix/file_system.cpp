@@ -38,6 +38,8 @@ DosError dos_error_from_errno(int error) {
       return DosError::too_many_open_files;
     case ENOMEM:
       return DosError::insufficient_memory;
+    case EIO:
+      return DosError::read_fault;
     default:
       return DosError::path_not_found;
   }
