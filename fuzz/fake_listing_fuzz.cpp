@@ -1,7 +1,8 @@
 // Whole listings over trees of the fake host made from the input (names of
 // any bytes, attributes, stamps, sizes, short names, unreadable directories,
 // slow entries, large directories), searched with specs and options from the
-// input, under the host's shapes and a limit on handles.
+// input, under the host's shapes, a limit on handles and a console whose
+// writes fail from one on.
 //
 // The listing with the read-ahead is the sequential program's: the same
 // standard output, the same standard error and the same status, each run on
@@ -94,8 +95,11 @@ Run run(const std::uint8_t* data, std::size_t size, bool read_ahead) {
   platform::start_generation();
   FuzzedDataProvider in(data, size);
   fake::set_shape({in.ConsumeBool(), in.ConsumeBool()});
-  // The console's mode is decided once for the run: always the same one.
-  fake::set_console({true, true, 8});
+  // The console's mode is decided once for the run: always the same one. Its
+  // writes may fail from one on (a full disk): the listing ends there.
+  const std::uint32_t failing_write =
+      in.ConsumeIntegralInRange(0, 7) == 0 ? in.ConsumeIntegralInRange(1U, 40U) : 0U;
+  fake::set_console({true, true, 8, failing_write});
   const std::uint32_t limit =
       in.ConsumeIntegralInRange(0, 4) == 0 ? 0 : in.ConsumeIntegralInRange(3U, 8U);
   const fuzz::FakeTreeMade tree = fuzz::make_fake_tree(in, 40, true);
