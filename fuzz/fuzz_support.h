@@ -1,17 +1,20 @@
 #pragma once
 
-// Helpers shared by the fuzz targets: failing a property, cutting the input
-// into texts, exact-size buffers, and capturing standard output.
+// Helpers shared by the fuzz targets: what a target assumes of its start,
+// failing a property, cutting the input into texts, exact-size buffers, and
+// capturing standard output.
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,6 +29,15 @@ inline void require(bool holds, const char* property) {
     std::fprintf(stderr, "property violated: %s\n", property);
     std::abort();
   }
+}
+
+// A target that compares what the listing writes with the bytes it gave it
+// holds only in the C locale: there output takes the bytes unchanged, as the
+// PC wrote them, where in a UTF-8 locale each byte above 0x7F becomes its
+// glyph. The target sets it itself, before the first line is written, so that
+// it holds however it is started.
+inline void use_c_locale() {
+  require(setenv("LC_ALL", "C", 1) == 0, "the C locale can be set");
 }
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
@@ -104,7 +116,10 @@ class OutputCapture {
 // removes it at the end. The paths on the command line (inputs, corpus
 // directories, the artifact prefix, by default the starting directory) keep
 // meaning what they meant where the run started.
-inline void enter_scratch_directory(const char* name, int* argc, char*** argv) {
+// Each of `defaults` ("-flag=value") is added where the command line does not
+// set that flag itself: what the target needs of libFuzzer however it is run.
+inline void enter_scratch_directory(const char* name, int* argc, char*** argv,
+                                    std::initializer_list<std::string_view> defaults = {}) {
   static std::vector<std::string> arguments;
   static std::vector<char*> pointers;
   static std::string scratch;
@@ -129,6 +144,12 @@ inline void enter_scratch_directory(const char* name, int* argc, char*** argv) {
     arguments.push_back(argument);
   }
   if (!has_prefix) arguments.push_back("-artifact_prefix=" + start);
+  for (const std::string_view flag : defaults) {
+    const std::string_view named = flag.substr(0, flag.find('=') + 1);
+    const bool given = std::any_of(arguments.begin() + 1, arguments.end(),
+                                   [named](const std::string& a) { return a.starts_with(named); });
+    if (!given) arguments.emplace_back(flag);
+  }
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   *argc = static_cast<int>(arguments.size());

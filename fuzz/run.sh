@@ -53,14 +53,8 @@ run_target() {
   local work="$scratch/$target"
   mkdir -p "$work/corpus" "$work/tmp" "$work/artifacts"
   cp fuzz/corpus/"$target"/* "$work/corpus/"
-  local options=()
-  case $target in
-    # Arguments reach past a slot's 8,202 bytes.
-    command_line_fuzz) options+=(-max_len=20000) ;;
-  esac
-  # The targets compare what the listing writes with the bytes they gave it:
-  # in the C locale output takes them unchanged, as the PC wrote them.
-  LC_ALL=C TMPDIR="$work/tmp" "$build/fuzz/$target" "${options[@]}" -max_total_time="$seconds" \
+  # Each target sets what it assumes (the locale, its longest input) itself.
+  TMPDIR="$work/tmp" "$build/fuzz/$target" -max_total_time="$seconds" \
     -timeout=10 -rss_limit_mb="$rss_limit_mb" -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
     "$work/corpus" >"$work/log" 2>&1
 }

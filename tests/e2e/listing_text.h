@@ -24,7 +24,10 @@ inline const std::string usage =
     "   TOMESCAN [options] [directories]\n"
     "   /C   Display credit information\n"
     "   /P   Pause after a screen full of information\n"
-    "   /?   This help screen\n";
+    "   /?   This help screen\n"
+    "   --help      This help screen\n"
+    "   --version   The program's name and version\n"
+    "   --          Every argument after it is a directory or a file spec\n";
 
 // The text with its carriage returns left out: a terminal's line ends, and
 // the host's line ends on standard error, compared as LF.

@@ -135,7 +135,7 @@ TEST_F(FetchPool, ADoneItemHoldsWhatTheFetchGave) {
     const ItemId id = submit(c.name, c.request);
     ASSERT_TRUE(pool::wait(id));
     const pool::Item& item = pool::item(id);
-    EXPECT_EQ(item.has_info, c.has_info);
+    EXPECT_EQ(item.facts == platform::DosError::none, c.has_info);
     EXPECT_EQ(item.opened, c.opened);
     EXPECT_EQ(fake::opens_of(dir / c.name) - opens, c.opened ? 1U : 0U);
     if (c.opened) {

@@ -6,8 +6,11 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <thread>
 
+#include "platform/core/directory_index.h"
+#include "platform/core/dos_services.h"
 #include "platform/dos_services.h"
 #include "platform/host/workers.h"
 
@@ -48,16 +51,31 @@ constexpr ItemId room = -2;
 // The search opens a file only when it offers it and the listing's filter
 // passes it: a worker opens nothing else.
 void fetch(Item& item) {
-  if (!item.known) item.has_info = host::path_info(item.path.text, item.info) == DosError::none;
+  if (!item.known) {
+    const std::string_view path(item.path.text);
+    const std::size_t separator = path.rfind(host::path_separator);
+    const std::string_view name =
+        separator == std::string_view::npos ? path : path.substr(separator + 1);
+    item.facts = facts_of_lookup(host::path_info(item.path.text, item.info), name, item.info);
+  }
   item.opened = false;
-  if (!item.has_info || !item.info.regular || !offered(item.info.attribute, item.request) ||
+  if (item.facts != DosError::none || !item.info.regular ||
+      !offered(item.info.attribute, item.request) ||
       !passes_filter(item.info.attribute, item.request)) {
     return;
   }
   FileHandle file = no_file;
   if (host::open_file(item.path.text, file, item.file.size) != DosError::none) return;
+  // Fewer bytes than were asked for tell the end of the file only once a
+  // read gives none: a server may answer with less before it.
   std::size_t got = 0;
-  const DosError read = host::read_file(file, item.file.bytes, sizeof item.file.bytes, got);
+  DosError read = DosError::none;
+  while (got < sizeof item.file.bytes) {
+    std::size_t part = 0;
+    read = host::read_file(file, item.file.bytes + got, sizeof item.file.bytes - got, part);
+    if (read != DosError::none || part == 0) break;
+    got += part;
+  }
   item.file.got = static_cast<long>(got);
   item.opened = host::close_file(file) == DosError::none && read == DosError::none;
 }

@@ -59,8 +59,8 @@ struct Item {
   std::uint8_t request;  // the search's attribute request
   bool known;            // the index knew the facts (the enumeration gave them)
   HostPath path;
-  // The result; `has_info` and `info` are the request's too when `known`.
-  bool has_info;
+  // The result; `facts` and `info` are the request's too when `known`.
+  DosError facts;  // what asking for the entry's facts gave
   EntryInfo info;
   bool opened;
   FetchedFile file;

@@ -82,8 +82,8 @@ void refill() {
     if (!append_component(item.path, entry_host_name(index, item.id))) continue;
     item.request = session.request;
     item.known = facts_known(index, item.id);
-    item.has_info = item.known && index.states[item.id] == FactsState::present;
-    if (item.has_info) item.info = index.infos[item.id];
+    if (item.known) item.facts = facts_outcome(index.states[item.id]);
+    if (item.known && item.facts == DosError::none) item.info = index.infos[item.id];
     item.file_taken = false;
     session.items[(session.first + session.count) % window] = reserved[filled];
     ++session.count;
@@ -215,20 +215,20 @@ bool give_back() {
   return enabled && fetch_pool::give_back();
 }
 
-bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
+DosError entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   const bool ours = serves(index);
   if (!ours || facts_known(index, id)) return platform::entry_info(index, id, out);
   ItemId found = 0;
   if (session.fetching && find_item(id, found)) {
     const Item& item = fetch_pool::item(found);
-    keep_facts(index, id, item.has_info, item.info);
+    keep_facts(index, id, item.facts, item.info);
     return platform::entry_info(index, id, out);
   }
   if (session.fetching) return platform::entry_info(index, id, out);
   const std::int64_t start = host::steady_ns();
-  const bool present = platform::entry_info(index, id, out);
+  const DosError error = platform::entry_info(index, id, out);
   if (session.candidates >= 2 && host::steady_ns() - start >= slow_call_ns) start_fetching();
-  return present;
+  return error;
 }
 
 void offer(const DirectoryIndex& index, std::uint32_t id) {
