@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/core/directory_index.h"
+#include "platform/core/host_path.h"
 #include "platform/core/index_cache.h"
 #include "platform/core/path_resolution.h"
 #include "platform/core/read_ahead.h"
@@ -154,6 +156,28 @@ bool find_by_host_name(DirectoryIndex& index, std::string_view name, std::uint8_
   return true;
 }
 
+// A directory that may be searched but not read has no index: a name
+// without wildcards finds the entry of exactly that host name there, alone,
+// under the name as given (no DOS name can be made without reading the
+// directory), so that the path built from it leads to the same entry.
+std::uint16_t find_unindexed(const HostPath& directory, std::string_view name,
+                             std::uint8_t attribute, FindRecord& record) {
+  HostPath named;
+  copy_path(named, directory);
+  EntryInfo info{};
+  if (name.size() >= sizeof record.name || !append_component(named, name)) {
+    return dos_file_not_found;
+  }
+  // A directory that may not be searched either refuses the name itself.
+  const DosError error = host::path_info(named.text, info);
+  if (error != DosError::none) return dos_code(error);
+  if (!offered(info.attribute, attribute)) return dos_no_more_files;
+  Continuation ended{};
+  ended.context = no_context;
+  write_record(record, ended, name, info);
+  return dos_ok;
+}
+
 std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uint32_t serial,
                            FindRecord& record) {
   if (pattern == nullptr || has_control_byte(pattern)) return dos_file_not_found;
@@ -168,6 +192,10 @@ std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uin
   context.serial = 0;
   code = resolve_directory(path, context.directory);
   if (code == dos_ok) code = open_index(context.directory, context.index, IndexUse::search);
+  if (code == dos_access_denied && !has_wildcards(path.name) && !path.name.empty()) {
+    keep_searched_directory(path, context.directory);
+    return find_unindexed(context.directory, path.name, attribute, record);
+  }
   if (code != dos_ok) return code;
   keep_searched_directory(path, context.directory);
   context.serial = serial;
@@ -182,7 +210,16 @@ std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uin
       find_by_host_name(index, path.name, attribute, record, code)) {
     return code;
   }
-  return continue_search(index, next, record);
+  code = continue_search(index, next, record);
+  // A name without wildcards that no entry has is not there at all: file not
+  // found, as DOS says it; one whose entry the attribute does not offer (a
+  // directory, a FIFO) finds no more files.
+  std::uint32_t id = 0;
+  if (code == dos_no_more_files && !has_wildcards(path.name) && !path.name.empty() &&
+      !is_dot_name(path.name) && !find_entry(index, path.name, LookupFrom::dos_name, id)) {
+    code = dos_file_not_found;
+  }
+  return code;
 }
 
 std::uint16_t resume_search(FindRecord& record) {

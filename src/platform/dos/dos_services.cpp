@@ -19,9 +19,39 @@ void set_transfer_area(FindRecord* area) {
   dos::call_dos(r);
 }
 
-std::uint16_t find_first(const char* pattern, std::uint8_t attribute) {
+namespace {
+
+std::uint16_t find_first_call(const char* pattern, std::uint8_t attribute) {
   dos::Registers r{dos::service(0x4E), 0, attribute, dos::offset_of(pattern), 0, 0};
   return dos::call_dos(r) ? r.ax : dos_ok;
+}
+
+// True when the last component of the pattern holds a wildcard.
+bool name_has_wildcards(const char* pattern) {
+  bool wild = false;
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') {
+      wild = false;
+    } else if (*p == '*' || *p == '?') {
+      wild = true;
+    }
+  }
+  return wild;
+}
+
+}  // namespace
+
+std::uint16_t find_first(const char* pattern, std::uint8_t attribute) {
+  const std::uint16_t code = find_first_call(pattern, attribute);
+  // DOS versions differ in what a name without wildcards that nothing has
+  // gives: some say no more files. It is file not found, unless an entry the
+  // attribute did not ask for (a directory, a hidden file) has the name.
+  constexpr std::uint8_t every_kind = attr_hidden | attr_system | attr_directory;
+  if (code != dos_no_more_files || name_has_wildcards(pattern) ||
+      find_first_call(pattern, every_kind) == dos_ok) {
+    return code;
+  }
+  return dos_file_not_found;
 }
 
 std::uint16_t find_next() {
