@@ -3,6 +3,7 @@
 #include "platform/dos_services.h"
 
 #include "dos_call.h"
+#include "last_found.h"
 
 namespace platform {
 
@@ -21,9 +22,14 @@ void set_transfer_area(FindRecord* area) {
 
 namespace {
 
-std::uint16_t find_first_call(const char* pattern, std::uint8_t attribute) {
-  dos::Registers r{dos::service(0x4E), 0, attribute, dos::offset_of(pattern), 0, 0};
-  return dos::call_dos(r) ? r.ax : dos_ok;
+// Keeps the record of a file found for file_size, or forgets the last one.
+std::uint16_t noted(bool failed, std::uint16_t code) {
+  if (failed) {
+    dos::forget_found();
+    return code;
+  }
+  dos::note_found(*get_transfer_area());
+  return dos_ok;
 }
 
 // True when the last component of the pattern holds a wildcard.
@@ -39,24 +45,33 @@ bool name_has_wildcards(const char* pattern) {
   return wild;
 }
 
+// True when an entry of any kind has the name (a directory, a hidden file).
+bool any_entry_named(const char* pattern) {
+  constexpr std::uint8_t every_kind = attr_hidden | attr_system | attr_directory;
+  dos::Registers r{dos::service(0x4E), 0, every_kind, dos::offset_of(pattern), 0, 0};
+  return !dos::call_dos(r);
+}
+
 }  // namespace
 
 std::uint16_t find_first(const char* pattern, std::uint8_t attribute) {
-  const std::uint16_t code = find_first_call(pattern, attribute);
+  dos::note_search(pattern);
+  dos::Registers r{dos::service(0x4E), 0, attribute, dos::offset_of(pattern), 0, 0};
+  const bool failed = dos::call_dos(r);
+  const std::uint16_t code = noted(failed, r.ax);
   // DOS versions differ in what a name without wildcards that nothing has
   // gives: some say no more files. It is file not found, unless an entry the
-  // attribute did not ask for (a directory, a hidden file) has the name.
-  constexpr std::uint8_t every_kind = attr_hidden | attr_system | attr_directory;
-  if (code != dos_no_more_files || name_has_wildcards(pattern) ||
-      find_first_call(pattern, every_kind) == dos_ok) {
-    return code;
+  // attribute did not ask for has the name.
+  if (code == dos_no_more_files && !name_has_wildcards(pattern) && !any_entry_named(pattern)) {
+    return dos_file_not_found;
   }
-  return dos_file_not_found;
+  return code;
 }
 
 std::uint16_t find_next() {
   dos::Registers r{dos::service(0x4F), 0, 0, 0, 0, 0};
-  return dos::call_dos(r) ? r.ax : dos_ok;
+  const bool failed = dos::call_dos(r);
+  return noted(failed, r.ax);
 }
 
 DosVersion get_version() {
