@@ -10,6 +10,7 @@
 #include "platform/core/index_cache.h"
 #include "platform/core/path_resolution.h"
 #include "platform/core/read_ahead.h"
+#include "platform/core/validity.h"
 #include "platform/core/wildcard.h"
 
 namespace platform {
@@ -135,7 +136,9 @@ DosError continue_search(DirectoryIndex& index, Continuation& next, FindRecord& 
     write_record(record, next, entry_dos_name(index, id), info);
     return DosError::none;
   }
-  return DosError::no_more_files;
+  // A directory read only partway ends its search with the failure, once
+  // every entry read before it was offered.
+  return index.read_error != DosError::none ? index.read_error : DosError::no_more_files;
 }
 
 // A name without wildcards that cannot be a DOS name may be a host name;
@@ -200,9 +203,9 @@ DosError resume_search(FindRecord& record) {
   if (!still_current(context.made)) {
     // The directory may have been read again since: its index as it stands
     // now, checked once per generation, goes on after the name last found.
-    if (open_index(context.directory, ref, IndexUse::search) != DosError::none) {
-      return DosError::no_more_files;
-    }
+    // A directory that can no longer be read ends the search with that failure.
+    const DosError error = open_index(context.directory, ref, IndexUse::search);
+    if (error != DosError::none) return error;
     const char* name_end = std::find(record.name, record.name + sizeof record.name, '\0');
     next.position = search_position_after(index_in(ref), std::string_view(record.name, name_end));
   }
