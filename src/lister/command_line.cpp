@@ -11,7 +11,7 @@
 
 namespace lister {
 
-ListerOptions options = {false, false};
+ListerOptions options = {false, false, false};
 bool invalid_option_given = false;
 std::size_t dropped_specs = 0;
 
@@ -38,10 +38,10 @@ void report_spec_too_long(const char* argument) {
   print_line(pieces);
 }
 
-// /P and /C set a flag and parsing goes on; every other option ends the run.
+// /P, /C and /S set a flag and parsing goes on; every other option ends the run.
 bool sets_a_flag(const char* argument) {
   const char second = platform::ascii_upper(argument[1]);
-  return second == 'P' || second == 'C';
+  return second == 'P' || second == 'C' || second == 'S';
 }
 
 // Handles one option by its second character ("--help" whole, as every
@@ -57,6 +57,9 @@ bool take_option(const char* argument) {
       return false;
     case 'C':
       options.credits = true;
+      return false;
+    case 'S':
+      options.subdirectories = true;
       return false;
     case '?':
       show_usage();
@@ -103,6 +106,7 @@ void show_usage() {
   print_line("   /C   Display credit information");
   print_line("   /P   Pause after a screen full of information");
   print_line("   /?   This help screen");
+  print_line("   /S   List the directories below too");
 }
 
 bool asks_for_version(std::span<const char* const> arguments) {

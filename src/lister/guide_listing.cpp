@@ -8,6 +8,7 @@
 
 #include "lister/guide_header.h"
 #include "lister/paged_output.h"
+#include "lister/tree_walk.h"
 #include "platform/files.h"
 #include "platform/limits.h"
 #include "platform/text_library.h"
@@ -110,27 +111,48 @@ void list_file(const char* name, const char* path, GuideHeader& header, SpecTota
   }
 }
 
-void print_totals(const SpecTotals& totals) {
+void print_totals(std::string_view label, const SpecTotals& totals, std::string_view tail) {
   char bytes[total_text_size];
   platform::long_to_text(static_cast<std::int64_t>(totals.bytes), bytes);
   platform::insert_thousands(bytes);
-  char line[total_text_size + 48];
-  static_cast<void>(std::snprintf(line, sizeof line, "  %s bytes in %" PRIu64 " NG file(s)", bytes,
-                                  totals.files));
+  char files[total_text_size];
+  static_cast<void>(std::snprintf(files, sizeof files, "%" PRIu64, totals.files));
+  const std::string_view line[] = {label, bytes, " bytes in ", files, " NG file(s)", tail};
   print_line(line);
 }
 
-void list_spec(const char* spec, GuideHeader& header) {
+void print_heading(const char* spec) {
   print_line("");
   const std::string_view heading[] = {"Directory of ", spec};
   print_line(heading);
+}
+
+// What /S adds up over the whole run: every block's totals and the number of
+// blocks listed.
+struct RunTotals {
+  SpecTotals all;
+  std::uint64_t directories;
+};
+
+struct BlockContext {
+  GuideHeader* header;
+  RunTotals* run;
+};
+
+// One directory's block. The spec's own block says when nothing was found;
+// a block of a directory below is left out then.
+void list_block(const char* spec, GuideHeader& header, bool below, RunTotals& run) {
   char name[platform::dos_name_size];
   char path[search::found_path_size];
+  if (!below) print_heading(spec);
   search::spec_find_first(spec, 0, name);
   search::found_file_path(path);
   if (name[0] == '\0') {
+    if (below) return;
     const std::string_view nothing[] = {"No Norton Guides found in ", spec, "."};
     print_line(nothing);
+  } else if (below) {
+    print_heading(spec);
   }
   SpecTotals totals = {0, 0};
   while (name[0] != '\0') {
@@ -138,7 +160,22 @@ void list_spec(const char* spec, GuideHeader& header) {
     search::spec_find_next(name);
     search::found_file_path(path);
   }
-  print_totals(totals);
+  print_totals("  ", totals, "");
+  run.all.files += totals.files;
+  run.all.bytes += totals.bytes;
+  ++run.directories;
+}
+
+void list_block_below(const char* spec, void* context) {
+  const auto* block = static_cast<const BlockContext*>(context);
+  list_block(spec, *block->header, true, *block->run);
+}
+
+void print_run_totals(const RunTotals& run) {
+  char directories[total_text_size];
+  static_cast<void>(std::snprintf(directories, sizeof directories, " in %" PRIu64 " directories",
+                                  run.directories));
+  print_totals("  Total: ", run.all, directories);
 }
 
 }  // namespace
@@ -147,9 +184,13 @@ void list_guides(const SpecList& specs) {
   // One record for the whole listing: a short read shows the previous file's bytes.
   GuideHeader header;
   std::memset(&header, 0, sizeof header);
+  RunTotals run = {{0, 0}, 0};
+  BlockContext below = {&header, &run};
   for (std::size_t slot = 0; slot < spec_slots && specs.slots[slot][0] != '\0'; ++slot) {
-    list_spec(specs.slots[slot], header);
+    list_block(specs.slots[slot], header, false, run);
+    if (options.subdirectories) walk_below(specs.slots[slot], list_block_below, &below);
   }
+  if (options.subdirectories) print_run_totals(run);
 }
 
 }  // namespace lister

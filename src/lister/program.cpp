@@ -3,6 +3,7 @@
 #include "lister/command_line.h"
 #include "lister/guide_listing.h"
 #include "lister/paged_output.h"
+#include "lister/tree_walk.h"
 #include "platform/console.h"
 
 namespace lister {
@@ -35,7 +36,8 @@ int run_program(std::span<const char* const> arguments) {
   if (!stop) {
     report_dropped_specs();
   }
-  return invalid_option_given ? 2 : 0;
+  if (invalid_option_given) return 2;
+  return directory_refused ? 1 : 0;
 }
 
 }  // namespace lister

@@ -18,6 +18,7 @@ USAGE = [
     "   /C   Display credit information",
     "   /P   Pause after a screen full of information",
     "   /?   This help screen",
+    "   /S   List the directories below too",
 ]
 PROMPT = "Press a key to continue..."
 NOT_GUIDE = "Not a norton guide."

@@ -24,7 +24,8 @@ inline const std::string usage =
     "   TOMESCAN [options] [directories]\n"
     "   /C   Display credit information\n"
     "   /P   Pause after a screen full of information\n"
-    "   /?   This help screen\n";
+    "   /?   This help screen\n"
+    "   /S   List the directories below too\n";
 
 // The text with its carriage returns left out: a terminal's line ends, and
 // the host's line ends on standard error, compared as LF.

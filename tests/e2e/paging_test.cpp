@@ -118,7 +118,7 @@ TEST(Paging, NoPauseIntoAFileOrAPipe) {
 }
 
 TEST(Paging, UsageTextPagesToo) {
-  // 2 banner lines and 5 usage lines on a terminal of 5 rows: pages of 4.
+  // 2 banner lines and 6 usage lines on a terminal of 5 rows: pages of 4.
   TempDir dir;
   test_support::PtySession session({TOMESCAN_BINARY, "/P", "/?"}, {.cwd = dir.path(), .rows = 5});
   ASSERT_TRUE(session.wait_for(prompt));
@@ -126,7 +126,7 @@ TEST(Paging, UsageTextPagesToo) {
   const RunResult result = session.finish();
   const std::string out = without_carriage_returns(result.out);
   const std::vector<std::string> lines = e2e::lines_of(e2e::banner + e2e::usage);
-  EXPECT_EQ(out, join(lines, 0, 4) + prompt + "\n" + join(lines, 4, 7));
+  EXPECT_EQ(out, join(lines, 0, 4) + prompt + "\n" + join(lines, 4, 8));
   EXPECT_EQ(result.exit_status, 0);
 }
 

@@ -104,6 +104,14 @@ bool is_directory(const char* text) {
   return true;
 }
 
+// A DOS directory has one path: no link leads to it, and so no walk can
+// come back to it.
+void forget_entered_directories() {}
+
+bool enter_directory_once(const char* /*pattern*/) {
+  return true;
+}
+
 // DOS paths never start with "/": such an argument is an option.
 bool names_path_from_root(const char* /*text*/) {
   return false;
