@@ -5,6 +5,7 @@
 
 #include "lister/paged_output.h"
 #include "platform/ascii.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/standard_error.h"
 #include "search/found_path.h"
@@ -28,48 +29,132 @@ bool is_option(const char* argument) {
   return argument[1] == '\0' || argument[2] == '\0' || !platform::names_path_from_root(argument);
 }
 
+// The usage text: the five lines of the DOS program, then the forms that
+// every command-line tool answers.
+constexpr const char* usage_lines[] = {
+    "Usage:",
+    "   TOMESCAN [options] [directories]",
+    "   /C   Display credit information",
+    "   /P   Pause after a screen full of information",
+    "   /?   This help screen",
+    "   --help      This help screen",
+    "   --version   The program's name and version",
+    "   --          Every argument after it is a directory or a file spec",
+    "   /S   List the directories below too",
+};
+
+// A mistake on the command line is a diagnostic: standard error, so that a
+// listing redirected into a file shows it on the screen.
+void report_usage() {
+  for (const char* line : usage_lines) {
+    const std::string_view pieces[] = {line};
+    platform::write_error_line(pieces);
+  }
+}
+
 void report_invalid_option(const char* argument) {
+  // The banner first, where both go to one place.
+  platform::flush_output();
   const std::string_view pieces[] = {"Invalid option ", argument, "."};
-  print_line(pieces);
+  platform::write_error_line(pieces);
+  report_usage();
 }
 
 void report_spec_too_long(const char* argument) {
   const std::string_view pieces[] = {"Spec too long: ", argument};
-  print_line(pieces);
+  platform::report_unlisted(pieces);
 }
 
-// /P, /C and /S set a flag and parsing goes on; every other option ends the run.
-bool sets_a_flag(const char* argument) {
-  const char second = platform::ascii_upper(argument[1]);
-  return second == 'P' || second == 'C' || second == 'S';
-}
+// What an option argument asks for: flags to set, and whether it ends the
+// run (and how).
+enum class Stop : unsigned char { none, usage, invalid, version };
+struct Option {
+  bool pause;
+  bool credits;
+  bool subdirectories;
+  Stop stop;
+};
 
-// Handles one option by its second character ("--help" whole, as every
-// command-line tool takes it). Returns true when it stops the run.
-bool take_option(const char* argument) {
-  if (std::string_view(argument) == "--help") {
-    show_usage();
-    return true;
-  }
-  switch (platform::ascii_upper(argument[1])) {
+// One switch letter of an option: /P, /C and /S set a flag, /? asks for the
+// usage text, any other is invalid.
+void take_switch(char letter, Option& option) {
+  switch (platform::ascii_upper(letter)) {
     case 'P':
-      options.pause = true;
-      return false;
+      option.pause = true;
+      break;
     case 'C':
-      options.credits = true;
-      return false;
+      option.credits = true;
+      break;
     case 'S':
-      options.subdirectories = true;
-      return false;
+      option.subdirectories = true;
+      break;
     case '?':
-      show_usage();
-      return true;
+      if (option.stop == Stop::none) option.stop = Stop::usage;
+      break;
     default:
-      report_invalid_option(argument);
-      show_usage();
-      invalid_option_given = true;
-      return true;
+      option.stop = Stop::invalid;
+      break;
   }
+}
+
+// "/C/P", as DOS users write DIR /W/P: groups of "/" and one character, at
+// least two of them.
+bool is_switch_run(std::string_view argument) {
+  if (argument.size() < 4 || argument.size() % 2 != 0) return false;
+  for (std::size_t at = 0; at < argument.size(); at += 2) {
+    if (argument[at] != '/' || argument[at + 1] == '/') return false;
+  }
+  return true;
+}
+
+// An option by its second character ("/Pause" is /P), a run of switches by
+// each, "--help" and "--version" whole. An invalid switch in a run makes the
+// whole argument invalid.
+Option read_option(const char* argument) {
+  const std::string_view text(argument);
+  Option option{false, false, false, Stop::none};
+  if (text == "--help") {
+    option.stop = Stop::usage;
+  } else if (text == "--version") {
+    option.stop = Stop::version;
+  } else if (is_switch_run(text)) {
+    for (std::size_t at = 1; at < text.size(); at += 2) take_switch(text[at], option);
+  } else {
+    take_switch(argument[1], option);
+  }
+  return option;
+}
+
+// "--" ends the options: every argument after it is a spec.
+bool ends_options(const char* argument) {
+  return std::string_view(argument) == "--";
+}
+
+// Handles one option. Returns true when it stops the run.
+bool take_option(const char* argument) {
+  const Option option = read_option(argument);
+  switch (option.stop) {
+    case Stop::invalid:
+      invalid_option_given = true;
+      report_invalid_option(argument);
+      return true;
+    case Stop::usage:
+      options.pause = options.pause || option.pause;
+      options.credits = options.credits || option.credits;
+      options.subdirectories = options.subdirectories || option.subdirectories;
+      show_usage();
+      return true;
+    case Stop::none:
+      options.pause = options.pause || option.pause;
+      options.credits = options.credits || option.credits;
+      options.subdirectories = options.subdirectories || option.subdirectories;
+      return false;
+    case Stop::version:
+      // The run writes the version line alone before the command line is
+      // read (asks_for_version); after a stop it has no effect.
+      return false;
+  }
+  return false;
 }
 
 // Puts the argument's stored form into the slot: a directory becomes its
@@ -101,22 +186,18 @@ void show_banner() {
 }
 
 void show_usage() {
-  print_line("Usage:");
-  print_line("   TOMESCAN [options] [directories]");
-  print_line("   /C   Display credit information");
-  print_line("   /P   Pause after a screen full of information");
-  print_line("   /?   This help screen");
-  print_line("   /S   List the directories below too");
+  for (const char* line : usage_lines) print_line(line);
 }
 
 bool asks_for_version(std::span<const char* const> arguments) {
   for (std::size_t index = 1; index < arguments.size(); ++index) {
     const char* argument = arguments[index];
+    if (ends_options(argument)) return false;
     if (!is_option(argument)) continue;
-    if (std::string_view(argument) == "--version") return true;
     // /?, --help and an invalid option end the run before it: nothing after
     // them has an effect.
-    if (!sets_a_flag(argument)) return false;
+    const Stop stop = read_option(argument).stop;
+    if (stop != Stop::none) return stop == Stop::version;
   }
   return false;
 }
@@ -132,10 +213,13 @@ bool parse_command_line(std::span<const char* const> arguments, SpecList& specs)
   // A spec argument refused as too long still names a spec: the current
   // directory is not listed in its place.
   bool spec_named = false;
+  bool options_ended = false;
   dropped_specs = 0;
   for (std::size_t index = 1; index < arguments.size() && !stop; ++index) {
     const char* argument = arguments[index];
-    if (is_option(argument)) {
+    if (!options_ended && ends_options(argument)) {
+      options_ended = true;
+    } else if (!options_ended && is_option(argument)) {
       stop = take_option(argument);
     } else if (argument[0] == '\0') {
       continue;
@@ -167,7 +251,7 @@ void report_dropped_specs() {
   const std::string_view pieces[] = {
       "tomescan: ", std::string_view(count, length), dropped_specs == 1 ? " spec" : " specs",
       " past the tenth left out; quote a pattern or name a directory"};
-  platform::write_error_line(pieces);
+  platform::report_unlisted(pieces);
 }
 
 }  // namespace lister

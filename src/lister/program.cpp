@@ -3,8 +3,8 @@
 #include "lister/command_line.h"
 #include "lister/guide_listing.h"
 #include "lister/paged_output.h"
-#include "lister/tree_walk.h"
 #include "platform/console.h"
+#include "platform/standard_error.h"
 
 namespace lister {
 
@@ -37,7 +37,8 @@ int run_program(std::span<const char* const> arguments) {
     report_dropped_specs();
   }
   if (invalid_option_given) return 2;
-  return directory_refused ? 1 : 0;
+  // Something asked for could not be listed; each was said on standard error.
+  return platform::run_failed() ? 1 : 0;
 }
 
 }  // namespace lister

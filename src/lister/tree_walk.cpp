@@ -14,8 +14,6 @@
 
 namespace lister {
 
-bool directory_refused = false;
-
 namespace {
 
 // A search that offers directories alone: DOS offers hidden and system
@@ -30,9 +28,10 @@ constexpr std::size_t max_depth = platform::path_max / 2 + 1;
 // level takes at most half the room left, at least one name, so that the
 // levels below it find room too; one that meets a full share scans its
 // directory again for the names after the last it took (a directory of n
-// subdirectories is scanned about n / 128 times). Beyond the shared room
-// each level has one name of its own.
-constexpr std::size_t shared_names = 256;
+// subdirectories is scanned about n / 128 times; on DOS, whose paths hold
+// 33 levels, n / 33 times). Beyond the shared room each level has one name
+// of its own.
+constexpr std::size_t shared_names = std::min<std::size_t>(256, platform::path_max);
 constexpr std::size_t pool_names = shared_names + max_depth;
 
 using Name = char[platform::dos_name_size];
@@ -180,11 +179,10 @@ const char* next_name(Level& level) {
 }
 
 void report_too_deep(std::size_t path_end, const char* name) {
-  directory_refused = true;
   const std::string_view line[] = {"Spec too long: ", walk.base,
                                    std::string_view(walk.below, path_end), path_end > 0 ? "\\" : "",
                                    name};
-  platform::write_error_line(line);
+  platform::report_unlisted(line);
 }
 
 // Puts the directory of that name, in the directory `below` ends at

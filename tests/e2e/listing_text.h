@@ -25,6 +25,9 @@ inline const std::string usage =
     "   /C   Display credit information\n"
     "   /P   Pause after a screen full of information\n"
     "   /?   This help screen\n"
+    "   --help      This help screen\n"
+    "   --version   The program's name and version\n"
+    "   --          Every argument after it is a directory or a file spec\n"
     "   /S   List the directories below too\n";
 
 // The text with its carriage returns left out: a terminal's line ends, and

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ascii.h"
+#include "platform/core/console_state.h"
 #include "platform/core/glyphs.h"
 #include "platform/core/read_ahead.h"
 #include "platform/host/terminal.h"
@@ -13,8 +15,11 @@
 namespace platform {
 namespace {
 
-// How the bytes of a text reach standard output; decided on first use.
-enum class OutputMode { undecided, unchanged, glyphs, masked };
+// How the bytes of a text reach standard output; decided on first use:
+// the PC's bytes but for the controls that would act (a file or a pipe in
+// a locale that is not UTF-8), glyphs, or a terminal's mask of every
+// control byte.
+enum class OutputMode { undecided, pc_bytes, glyphs, masked };
 enum class Decision { undecided, no, yes };
 
 constexpr std::size_t output_capacity = std::size_t{64} * 1024;
@@ -35,14 +40,15 @@ bool on_terminal() {
 }
 
 // Where text is UTF-8, a file gets what the screen shows, so that tools that
-// read text read it; elsewhere only a terminal needs its controls kept out.
+// read text read it; elsewhere a file or a pipe keeps the PC's bytes, which
+// a terminal at the end of a pipe still must not take for controls.
 OutputMode current_mode() {
   if (output_mode == OutputMode::undecided) {
     host::prepare_output();
     if (host::text_is_utf8()) {
       output_mode = OutputMode::glyphs;
     } else {
-      output_mode = on_terminal() ? OutputMode::masked : OutputMode::unchanged;
+      output_mode = on_terminal() ? OutputMode::masked : OutputMode::pc_bytes;
     }
   }
   return output_mode;
@@ -51,6 +57,9 @@ OutputMode current_mode() {
 void write_block(const char* data, std::size_t size) {
   if (output_error == 0 && size > 0) {
     output_error = host::write_output(data, size);
+    // The listing stops here: what was fetched ahead for it is given up,
+    // and nothing more is fetched.
+    if (output_error != 0) read_ahead::forget_all();
   }
 }
 
@@ -105,8 +114,8 @@ void write_output(std::string_view text) {
   if (output_error != 0) {
     return;
   }
-  if (mode == OutputMode::unchanged) {
-    append(text.data(), text.size());
+  if (mode == OutputMode::pc_bytes) {
+    put_masked(text, [](std::string_view run) { append(run.data(), run.size()); });
     return;
   }
   // Most of a listing is plain ASCII, which every mode shows as it is: such
@@ -123,22 +132,29 @@ void write_output(std::string_view text) {
       const char* glyph = cp437_glyph(b);
       append(glyph, std::strlen(glyph));
     } else {
-      const char shown = is_control(b) ? '?' : text[end];
+      const char shown = is_control(b) ? masked_control : text[end];
       append(&shown, 1);
     }
     start = end + 1;
   }
 }
 
+// On a terminal each line shows when it ends, also when the files behind
+// it answer slowly; into a file or a pipe the buffer fills first.
 void write_line_end() {
   current_mode();
   if (output_error == 0) {
     append(host::line_end.data(), host::line_end.size());
+    if (on_terminal()) flush_buffer();
   }
 }
 
 void flush_output() {
   flush_buffer();
+}
+
+bool output_failed() {
+  return output_error != 0;
 }
 
 bool output_is_console() {
@@ -168,6 +184,13 @@ int finish_output() {
   const std::string_view pieces[] = {"tomescan: error writing standard output: ", reason};
   write_error_line(pieces);
   return 1;
+}
+
+void forget_console() {
+  output_used = 0;
+  output_mode = OutputMode::undecided;
+  output_on_terminal = Decision::undecided;
+  output_error = 0;
 }
 
 std::int16_t screen_last_row() {

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 
 #include "dos_call.h"
+#include "last_found.h"
 #include "platform/dos_services.h"
 
 namespace platform {
@@ -55,6 +56,10 @@ void close_file(FileHandle file) {
 }
 
 std::int64_t file_size(const char* dos_path) {
+  // The file the search has just found: its record holds the size, and an
+  // open more per listed guide would double what a listing costs on DOS.
+  std::uint32_t found = 0;
+  if (dos::found_size(dos_path, found)) return found;
   const FileHandle file = open_file(dos_path);
   if (file == no_file) return -1;
   const auto handle = static_cast<std::uint16_t>(file);
@@ -73,6 +78,10 @@ bool is_directory(const char* text) {
   std::size_t length = 0;
   while (text[length] != '\0' && text[length] != ' ') {
     if (length + 1 == sizeof path) return false;  // longer than DOS takes
+    // No DOS name holds a wildcard, so a pattern is never a directory. Some
+    // DOS emulators let 3Bh enter the first match of one (REAL\*.*), which
+    // would make a spec of it a directory's two specs.
+    if (text[length] == '*' || text[length] == '?') return false;
     path[length] = text[length];
     ++length;
   }

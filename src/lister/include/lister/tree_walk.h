@@ -15,12 +15,9 @@ using BlockFunction = void (*)(const char* block_spec, void* context);
 // directory before those below it. Hidden and system directories are not
 // entered, nor one entered before in this walk (a link, a loop). A directory
 // whose spec text would not fit a spec slot is said on standard error as
-// "Spec too long" and not entered; the walk goes on with the rest. The
+// "Spec too long" (the run's status is then 1) and not entered; the walk
+// goes on with the rest. The
 // directory search is free again whenever list_block is called.
 void walk_below(const char* spec, BlockFunction list_block, void* context);
-
-// True once a walk met a directory too deep for its spec text (the run's
-// status is then 1).
-extern bool directory_refused;
 
 }  // namespace lister
