@@ -39,7 +39,6 @@ void free_slot(Slot& slot) {
   read_ahead::forget_index(slot.index);
   free_index(slot.index);
   slot.build = 0;
-  slot.searched = false;
   note_index_build();
 }
 
@@ -183,7 +182,12 @@ Slot& slot_to_reuse() {
 DosError open_index(const HostPath& directory, IndexRef& out, IndexUse use) {
   Slot* slot = kept_slot(directory);
   const bool kept = slot != nullptr;
-  if (!kept) slot = &slot_to_reuse();
+  if (!kept) {
+    // The slot may have held the running search's index: the directory read
+    // into it now is not the search's, and is closed once read.
+    slot = &slot_to_reuse();
+    slot->searched = false;
+  }
   if (use == IndexUse::search) search_over(*slot);
   DosError error = DosError::none;
   if (!kept) {
