@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/limits.h"
+#include "platform/standard_error.h"
 #include "platform/text_library.h"
 #include "search/date_time_text.h"
 #include "search/found_path.h"
@@ -189,21 +190,18 @@ void add_totals(RunTotals& run, const SpecTotals& totals) {
   ++run.directories;
 }
 
-struct BlockContext {
-  GuideHeader* header;
-  RunTotals* run;
-};
-
-// One directory's block. The spec's own block says when nothing was found;
-// a block of a directory below is left out then.
-void list_block(const char* spec, GuideHeader& header, bool below, RunTotals& run) {
+// Lists one directory's block; true when it found any file. The spec's own
+// block says when nothing was found; a block of a directory below is left
+// out then.
+bool list_spec(const char* spec, GuideHeader& header, bool below, RunTotals& run) {
   char name[platform::dos_name_size];
   char path[search::found_path_size];
   if (!below) print_heading(spec);
   search::spec_find_first(spec, 0, name);
   search::found_file_path(path);
-  if (name[0] == '\0') {
-    if (below) return;
+  const bool found = name[0] != '\0';
+  if (!found) {
+    if (below) return false;
     const std::string_view nothing[] = {"No Norton Guides found in ", spec, "."};
     print_line(nothing);
   } else if (below) {
@@ -219,12 +217,18 @@ void list_block(const char* spec, GuideHeader& header, bool below, RunTotals& ru
   }
   print_totals("  ", totals, "");
   add_totals(run, totals);
+  return found;
 }
 
-void list_block_below(const char* spec, void* context) {
+struct BlockContext {
+  GuideHeader* header;
+  RunTotals* run;
+};
+
+bool list_block_below(const char* spec, void* context) {
   const auto* block = static_cast<const BlockContext*>(context);
-  if (platform::output_failed()) return;
-  list_block(spec, *block->header, true, *block->run);
+  static_cast<void>(list_spec(spec, *block->header, true, *block->run));
+  return !platform::output_failed();
 }
 
 void print_run_totals(const RunTotals& run) {
@@ -234,6 +238,34 @@ void print_run_totals(const RunTotals& run) {
   print_totals("  Total: ", run.all, directories);
 }
 
+// The spec's stored form, filled when its turn comes: one for the whole run,
+// kept out of the stack (twice the longest host path).
+char slot[spec_slot_size];
+
+// Lists one spec argument under its stored form. What it asked for that
+// could not be listed is said on standard error, naming it as typed: a
+// directory part that is missing or cannot be read, a name that names no
+// file, a directory the user may not enter.
+void list_argument(const char* argument, GuideHeader& header, RunTotals& run) {
+  if (!store_spec(argument, slot)) {
+    const std::string_view pieces[] = {"Spec too long: ", argument};
+    platform::report_unlisted(pieces);
+    return;
+  }
+  const bool found = list_spec(slot, header, false, run);
+  std::uint16_t code = search::spec_error;
+  // Taken as a name, a directory that may not be entered gives nothing: the
+  // reason is the permission.
+  if (!found && platform::directory_status(argument) == platform::dos_access_denied) {
+    code = platform::dos_access_denied;
+  }
+  if (code != platform::dos_ok) platform::report_unlisted(argument, code);
+  if (options.subdirectories) {
+    BlockContext below = {&header, &run};
+    walk_below(slot, list_block_below, &below);
+  }
+}
+
 }  // namespace
 
 void list_guides(const SpecList& specs) {
@@ -241,11 +273,8 @@ void list_guides(const SpecList& specs) {
   GuideHeader header;
   std::memset(&header, 0, sizeof header);
   RunTotals run = {{0, {0, 0}}, 0};
-  BlockContext below = {&header, &run};
-  for (std::size_t slot = 0;
-       slot < spec_slots && specs.slots[slot][0] != '\0' && !platform::output_failed(); ++slot) {
-    list_block(specs.slots[slot], header, false, run);
-    if (options.subdirectories) walk_below(specs.slots[slot], list_block_below, &below);
+  for (std::size_t index = 0; index < specs.count && !platform::output_failed(); ++index) {
+    list_argument(specs.arguments[index], header, run);
   }
   if (options.subdirectories) print_run_totals(run);
 }

@@ -223,7 +223,7 @@ void walk_below(const char* spec, BlockFunction list_block, void* context) {
       continue;
     }
     if (!platform::enter_directory_once(walk.pattern)) continue;
-    list_block(walk.block, context);
+    if (!list_block(walk.block, context)) return;
     const std::size_t names_end = level.first + level.count;
     ++walk.depth;
     start_level(walk.depth, walk.below_length, names_end);

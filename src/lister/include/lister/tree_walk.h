@@ -8,7 +8,8 @@ namespace lister {
 // Called with the spec text of one directory below: the spec's own text with
 // the directory put into each of its specs ("GUIDES\*.NG;GUIDES\*.EH" gives
 // "GUIDES\CLIPPER\*.NG;GUIDES\CLIPPER\*.EH"). The text lasts for the call.
-using BlockFunction = void (*)(const char* block_spec, void* context);
+// False ends the walk (nothing more can be written).
+using BlockFunction = bool (*)(const char* block_spec, void* context);
 
 // Walks the directories below the directory of the spec's first spec (the
 // current directory when it names none) and calls list_block for each, a
