@@ -71,7 +71,9 @@ void print_line(const char* text) {
 }
 
 void print_line(std::span<const std::string_view> pieces) {
-  std::int16_t rows = rows_taken(pieces, platform::screen_columns());
+  // Rows matter only where a pause can come: on the console.
+  const std::int16_t width = platform::output_is_console() ? platform::screen_columns() : 0;
+  std::int16_t rows = rows_taken(pieces, width);
   // The terminal may have taken another size while the pause waited.
   if (pause_if_page_full(rows)) rows = rows_taken(pieces, platform::screen_columns());
   line_count = static_cast<std::int16_t>(std::min(int{line_count} + rows, int{INT16_MAX}));
