@@ -72,7 +72,8 @@ void print_line(const char* text) {
 
 void print_line(std::span<const std::string_view> pieces) {
   // Rows matter only where a pause can come: on the console.
-  const std::int16_t width = platform::output_is_console() ? platform::screen_columns() : 0;
+  const std::int16_t width =
+      platform::output_is_console() ? platform::screen_columns() : std::int16_t{0};
   std::int16_t rows = rows_taken(pieces, width);
   // The terminal may have taken another size while the pause waited.
   if (pause_if_page_full(rows)) rows = rows_taken(pieces, platform::screen_columns());

@@ -111,7 +111,8 @@ void find_screen_size() {
   last_row = !size || size->rows < 2
                  ? default_last_row
                  : static_cast<std::int16_t>(std::min(size->rows - 1, int{INT16_MAX}));
-  columns = size ? static_cast<std::int16_t>(std::clamp(size->columns, 0, int{INT16_MAX})) : 0;
+  columns = size ? static_cast<std::int16_t>(std::clamp(size->columns, 0, int{INT16_MAX}))
+                 : std::int16_t{0};
 }
 
 }  // namespace
