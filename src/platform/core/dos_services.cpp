@@ -10,6 +10,7 @@
 #include "platform/core/index_cache.h"
 #include "platform/core/path_resolution.h"
 #include "platform/core/read_ahead.h"
+#include "platform/core/validity.h"
 #include "platform/core/wildcard.h"
 
 namespace platform {
