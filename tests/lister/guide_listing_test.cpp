@@ -47,11 +47,9 @@ std::string spec(const FakeTree& dir, const char* pattern) {
 
 // The listing of the spec texts, as the console wrote it since the tree was made.
 std::string listing(const std::vector<std::string>& texts) {
-  lister::SpecList specs{};
-  for (std::size_t slot = 0; slot < texts.size(); ++slot) {
-    texts[slot].copy(specs.slots[slot], sizeof specs.slots[slot] - 1);
-  }
-  lister::list_guides(specs);
+  std::vector<const char*> arguments;
+  for (const std::string& text : texts) arguments.push_back(text.c_str());
+  lister::list_guides({arguments, arguments.size()});
   platform::flush_output();
   return fake::output();
 }
