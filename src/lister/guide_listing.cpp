@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/limits.h"
+#include "platform/standard_error.h"
 #include "platform/text_library.h"
 #include "search/date_time_text.h"
 #include "search/found_path.h"
@@ -168,7 +169,8 @@ void print_totals(const SpecTotals& totals) {
   print_line(line);
 }
 
-void list_spec(const char* spec, GuideHeader& header) {
+// Lists one spec text; true when it found any file.
+bool list_spec(const char* spec, GuideHeader& header) {
   print_line("");
   const std::string_view heading[] = {"Directory of ", spec};
   print_line(heading);
@@ -176,7 +178,8 @@ void list_spec(const char* spec, GuideHeader& header) {
   char path[search::found_path_size];
   search::spec_find_first(spec, 0, name);
   search::found_file_path(path);
-  if (name[0] == '\0') {
+  const bool found = name[0] != '\0';
+  if (!found) {
     const std::string_view nothing[] = {"No Norton Guides found in ", spec, "."};
     print_line(nothing);
   }
@@ -189,6 +192,31 @@ void list_spec(const char* spec, GuideHeader& header) {
     search::found_file_path(path);
   }
   print_totals(totals);
+  return found;
+}
+
+// The spec's stored form, filled when its turn comes: one for the whole run,
+// kept out of the stack (twice the longest host path).
+char slot[spec_slot_size];
+
+// Lists one spec argument under its stored form. What it asked for that
+// could not be listed is said on standard error, naming it as typed: a
+// directory part that is missing or cannot be read, a name that names no
+// file, a directory the user may not enter.
+void list_argument(const char* argument, GuideHeader& header) {
+  if (!store_spec(argument, slot)) {
+    const std::string_view pieces[] = {"Spec too long: ", argument};
+    platform::report_unlisted(pieces);
+    return;
+  }
+  const bool found = list_spec(slot, header);
+  std::uint16_t code = search::spec_error;
+  // Taken as a name, a directory that may not be entered gives nothing: the
+  // reason is the permission.
+  if (!found && platform::directory_status(argument) == platform::dos_access_denied) {
+    code = platform::dos_access_denied;
+  }
+  if (code != platform::dos_ok) platform::report_unlisted(argument, code);
 }
 
 }  // namespace
@@ -197,9 +225,8 @@ void list_guides(const SpecList& specs) {
   // One record for the whole listing: a short read shows the previous file's bytes.
   GuideHeader header;
   std::memset(&header, 0, sizeof header);
-  for (std::size_t slot = 0;
-       slot < spec_slots && specs.slots[slot][0] != '\0' && !platform::output_failed(); ++slot) {
-    list_spec(specs.slots[slot], header);
+  for (std::size_t index = 0; index < specs.count && !platform::output_failed(); ++index) {
+    list_argument(specs.arguments[index], header);
   }
 }
 

@@ -206,8 +206,18 @@ def cases(f, examples_expected):
              BANNER + spec_block("D:\\HOSTILE\\*.NG;D:\\HOSTILE\\*.EH",
                                  [f.line("HOSTILE\\EVIL.NG", "?[2J?[1;44;33mX?Y?\xb3"),
                                   '?[0;59;"DIR";13p', ""], 1, size)),
-        Case("a directory that is not there", "C:\\", "D:\\NOWHERE",
-             BANNER + nothing_found("D:\\NOWHERE")),
+        # What cannot be listed is said on handle 2 in DOS's words, and the
+        # run ends with status 1 after the rest is listed.
+        Case("a directory that is not there", "C:\\", "D:\\NOWHERE D:\\GUIDES\\SUB",
+             BANNER + nothing_found("D:\\NOWHERE") +
+             spec_block("D:\\GUIDES\\SUB\\*.NG;D:\\GUIDES\\SUB\\*.EH", sub, 1, size),
+             status=1, errors=["tomescan: D:\\NOWHERE: file not found"]),
+        Case("a name that names nothing", "D:\\GUIDES", "NOSUCH",
+             BANNER + nothing_found("NOSUCH"), status=1,
+             errors=["tomescan: NOSUCH: file not found"]),
+        Case("a directory part that is not there", "D:\\GUIDES", "NOWHERE\\*.NG *.XX",
+             BANNER + nothing_found("NOWHERE\\*.NG") + nothing_found("*.XX"), status=1,
+             errors=["tomescan: NOWHERE\\*.NG: path not found"]),
         # Its size is the one the search found; reading it would wait for a key.
         Case("a guide named like a device is not opened", "C:\\", "D:\\DEVICE",
              BANNER + spec_block("D:\\DEVICE\\*.NG;D:\\DEVICE\\*.EH",

@@ -190,19 +190,25 @@ std::int64_t file_size(const char* dos_path) {
 }
 
 bool is_directory(const char* text) {
-  if (text == nullptr) return false;
+  return directory_status(text) == dos_ok;
+}
+
+std::uint16_t directory_status(const char* text) {
+  if (text == nullptr) return dos_path_not_found;
   while (*text == ' ') ++text;
   const std::size_t length = std::strcspn(text, " ");
   char cut[path_max];
   if (length == 0 || length >= sizeof cut || has_wildcards(std::string_view(text, length))) {
-    return false;
+    return dos_path_not_found;
   }
   std::memcpy(cut, text, length);
   cut[length] = '\0';
   HostPath host;
   EntryInfo info{};
-  return resolve_path(cut, host, info) == DosError::none &&
-         (info.attribute & attr_directory) != 0 && host::may_enter(host.text);
+  if (resolve_path(cut, host, info) != DosError::none || (info.attribute & attr_directory) == 0) {
+    return dos_path_not_found;
+  }
+  return host::may_enter(host.text) ? dos_ok : dos_access_denied;
 }
 
 bool names_path_from_root(const char* text) {

@@ -113,6 +113,11 @@ bool is_directory(const char* text) {
   return true;
 }
 
+// DOS has no permissions: a directory may always be entered.
+std::uint16_t directory_status(const char* text) {
+  return is_directory(text) ? dos_ok : dos_path_not_found;
+}
+
 // DOS paths never start with "/": such an argument is an option.
 bool names_path_from_root(const char* /*text*/) {
   return false;

@@ -32,6 +32,12 @@ std::int64_t file_size(const char* dos_path);
 // a directory the user may enter. Changes no current directory.
 bool is_directory(const char* text);
 
+// What is_directory found, as a DOS code: dos_ok for a directory the user may
+// enter, dos_access_denied for one the user may not (no search permission),
+// dos_path_not_found for anything else. A listing tells why a directory
+// gave nothing by it.
+std::uint16_t directory_status(const char* text);
+
 // True on a host whose paths start with "/" when the text starts with "/"
 // and, read as a host path, names an existing entry, or its part before the
 // last separator names an existing directory below the root (a spec such as
