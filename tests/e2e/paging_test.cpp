@@ -120,7 +120,7 @@ TEST(Paging, NoPauseIntoAFileOrAPipe) {
 }
 
 TEST(Paging, UsageTextPagesToo) {
-  // 2 banner lines and 8 usage lines on a terminal of 5 rows: pages of 4.
+  // 2 banner lines and 9 usage lines on a terminal of 5 rows: pages of 4.
   TempDir dir;
   test_support::PtySession session({TOMESCAN_BINARY, "/P", "/?"}, {.cwd = dir.path(), .rows = 5});
   for (std::size_t pause = 1; pause <= 2; ++pause) {
@@ -132,7 +132,7 @@ TEST(Paging, UsageTextPagesToo) {
   const std::string out = without_carriage_returns(result.out);
   const std::vector<std::string> lines = e2e::lines_of(e2e::banner + e2e::usage);
   EXPECT_EQ(out, join(lines, 0, 4) + prompt + "\n" + join(lines, 4, 8) + prompt + "\n" +
-                     join(lines, 8, 10));
+                     join(lines, 8, 11));
   EXPECT_EQ(result.exit_status, 0);
 }
 
