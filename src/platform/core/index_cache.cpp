@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/console.h"
+#include "platform/core/core_reset.h"
 #include "platform/core/host_path.h"
 #include "platform/core/read_ahead.h"
 #include "platform/host/terminal.h"
@@ -216,6 +217,18 @@ DosError open_index(const HostPath& directory, IndexRef& out, IndexUse use) {
   out.slot = static_cast<std::uint8_t>(slot - slots);
   out.build = slot->build;
   return DosError::none;
+}
+
+void reset_index_cache() {
+  for (Slot& slot : slots) {
+    free_slot(slot);
+    slot = Slot{};
+  }
+  building = nullptr;
+  in_hand = nullptr;
+  use_clock = 0;
+  if (handler_set) std::set_new_handler(nullptr);
+  handler_set = false;
 }
 
 DirectoryIndex& index_in(IndexRef ref) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <thread>
 
+#include "platform/core/core_reset.h"
 #include "platform/core/dos_services.h"
 #include "platform/core/host_path.h"
 #include "platform/core/index_cache.h"
@@ -260,6 +261,13 @@ class Pool {
                         [&] { return running_.load() <= allowed_.load(); });
     main_waiting_.store(false);
     return true;
+  }
+
+  // For the tests' reset: every worker may fetch again, and the usual length
+  // of a fetch is not known yet. A worker still in a fetch ends it.
+  void restore_allowance() {
+    allowed_.store(count_);
+    fetch_ns_.store(0, std::memory_order_relaxed);
   }
 
   // The usual length of a fetch, a running mean kept by whoever fetches; 0
@@ -602,6 +610,13 @@ namespace platform {
 void set_read_ahead(bool enabled) {
   if (!enabled) read_ahead::stop();
   read_ahead::enabled = enabled;
+}
+
+void reset_read_ahead() {
+  read_ahead::stop();
+  read_ahead::session = {};
+  read_ahead::enabled = true;
+  read_ahead::pool().restore_allowance();
 }
 
 }  // namespace platform
