@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/core/core_reset.h"
 #include "platform/core/host_path.h"
 #include "platform/core/read_ahead.h"
-#include "platform/host/terminal.h"
+#include "platform/standard_error.h"
 
 namespace platform {
 namespace {
@@ -71,7 +72,9 @@ bool free_one_index() {
 void free_memory_or_end() {
   if (free_one_index()) return;
   flush_output();
-  host::write_error("tomescan: out of memory\n");
+  // Ended as the host ends every line of standard error (CR LF on Windows).
+  const std::string_view line[] = {"tomescan: out of memory"};
+  write_error_line(line);
   std::_Exit(1);
 }
 
