@@ -35,7 +35,8 @@ constexpr std::size_t credits_offset = title_offset + title_size;
 
 fuzz::OutputCapture output;
 GuideHeader record;
-lister::SpecList specs;
+const char* fuzz_spec[] = {"FUZZ.NG"};
+const lister::SpecList specs{fuzz_spec, 1};
 
 void write_guide(const std::uint8_t* data, std::size_t size) {
   const int fd = open("FUZZ.NG", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -55,6 +56,18 @@ std::string field_text(const char* bytes, std::size_t size) {
   return std::string(bytes, zero == nullptr
                                 ? size
                                 : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes));
+}
+
+// A field as the listing writes it into a file outside a UTF-8 locale: the
+// PC's bytes, each control byte that would act on a screen (the C0 controls
+// but the tab, and DEL) as '?'.
+std::string shown_text(const char* bytes, std::size_t size) {
+  std::string text = field_text(bytes, size);
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) c = '?';
+  }
+  return text;
 }
 
 bool signature_is_guide(const char* bytes) {
@@ -108,7 +121,7 @@ std::string expected_listing(const std::uint8_t* data, std::size_t size, bool cr
                              std::string_view stamp) {
   char fresh[record_size] = {};
   std::memcpy(fresh, data, std::min(size, record_size));
-  std::string title = field_text(fresh + title_offset, title_size);
+  std::string title = shown_text(fresh + title_offset, title_size);
   bool good = true;
   if (size < record_size) {
     title = "Error reading header from Norton Guide.";
@@ -125,7 +138,7 @@ std::string expected_listing(const std::uint8_t* data, std::size_t size, bool cr
   if (good && credits) {
     for (std::size_t line = 0; line < credit_line_count; ++line) {
       const std::string credit =
-          field_text(fresh + credits_offset + line * credit_line_size, credit_line_size);
+          shown_text(fresh + credits_offset + line * credit_line_size, credit_line_size);
       if (!credit.empty()) text += trimmed(credit) + "\n";
     }
     text += "\n";
@@ -136,7 +149,6 @@ std::string expected_listing(const std::uint8_t* data, std::size_t size, bool cr
 
 void check_listing(const std::uint8_t* data, std::size_t size) {
   lister::options.credits = size % 2 == 1;
-  std::strcpy(specs.slots[0], "FUZZ.NG");
   lister::list_guides(specs);
   platform::flush_output();
   const std::string written = output.take();

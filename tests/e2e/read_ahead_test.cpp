@@ -466,4 +466,23 @@ TEST(FaultyStorage, AGuideWhoseFactsFailIsListedAsNotOpened) {
   }
 }
 
+// A server that fails a directory read with EIO after 18 names (`ls` prints
+// them and "reading directory: Input/output error"): the 18 guides are
+// listed.
+TEST(FaultyStorage, ADirectoryReadThatFailsPartwayListsWhatWasRead) {
+  if (const std::string why = no_slow_storage(); !why.empty()) GTEST_SKIP() << why;
+  TempDir source;
+  TempDir mount_point;
+  make_titled_guides(source, 100);
+  const SlowMount mount(source.path(), mount_point.path(), {"-D", "18"});
+  if (!mount.mounted()) GTEST_SKIP() << "the FUSE passthrough could not mount here";
+  for (const char* binary : {TOMESCAN_SEQUENTIAL_BINARY, TOMESCAN_BINARY}) {
+    SCOPED_TRACE(binary);
+    const RunResult result = run(binary, mount_point.path(), {mount_point.path()});
+    EXPECT_EQ(count_of(result.out, ".NG       "), 18U) << result.out;  // the name column
+    EXPECT_NE(result.out.find(" in 18 NG file(s)"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("No Norton Guides found"), std::string::npos);
+  }
+}
+
 }  // namespace

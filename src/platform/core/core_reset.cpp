@@ -1,6 +1,7 @@
 #include "platform/core/core_reset.h"
 
 #include "platform/core/console_state.h"
+#include "platform/core/read_ahead.h"
 
 namespace platform {
 
@@ -9,7 +10,7 @@ void reset_core() {
   reset_served_files();
   reset_resolutions();
   reset_index_cache();
-  reset_read_ahead();
+  read_ahead::reset_for_tests();
   forget_console();
 }
 

@@ -13,12 +13,11 @@ void reset_core();
 // Each part's own: the searches' contexts and the extended error (the
 // transfer address stays the caller's); the files served from bytes read ahead (a host file that
 // one of them opened is closed); the kept resolutions; the kept indexes,
-// freed, and the allocation handler taken away; the read-ahead's session
-// and the pool's allowance of fetches.
+// freed, and the allocation handler taken away. The read-ahead has its own
+// (read_ahead::reset_for_tests: the session, the pool's allowance).
 void reset_dos_services();
 void reset_served_files();
 void reset_resolutions();
 void reset_index_cache();
-void reset_read_ahead();
 
 }  // namespace platform

@@ -237,11 +237,7 @@ DosError read_index(DirectoryIndex& index, const HostPath& directory) {
   index.stamp = facts.stamp;
   index.dot_count = facts.is_root ? 0 : 2;
   Enumerated enumerated;
-  error = read_names(index, enumerated);
-  if (error != DosError::none) {
-    release_index(index);
-    return error;
-  }
+  index.read_error = read_names(index, enumerated);
   make_host_names(index);
   assign_names(index, enumerated);
   make_search_order(index);

@@ -60,11 +60,15 @@ struct DirectoryIndex {
   bool fold_made;
   // The enumeration gave most entries' facts (Windows gives them all).
   bool facts_enumerated;
+  // A failure partway through the enumeration (an I/O error of a server),
+  // dos_ok when it was read whole: the entries read before it are kept.
+  DosError read_error;
 };
 
 // Reads the directory at the path into the index, replacing what it held:
 // access_denied when it cannot be read, path_not_found when it is not a
-// directory, or the host's error of its enumeration.
+// directory. A read that fails partway gives none and the entries read
+// before the failure, which is kept as the index's read_error.
 DosError read_index(DirectoryIndex& index, const HostPath& directory);
 // Closes the index's directory; the index stays as it was read.
 void release_index(DirectoryIndex& index);
