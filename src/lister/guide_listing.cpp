@@ -169,8 +169,13 @@ void print_totals(const SpecTotals& totals) {
   print_line(line);
 }
 
-// Lists one spec text; true when it found any file.
-bool list_spec(const char* spec, GuideHeader& header) {
+// What listing one spec text came to.
+struct SpecOutcome {
+  bool found;          // any file
+  bool path_too_long;  // a file whose path no host path can be, not listed
+};
+
+SpecOutcome list_spec(const char* spec, GuideHeader& header) {
   print_line("");
   const std::string_view heading[] = {"Directory of ", spec};
   print_line(heading);
@@ -184,15 +189,22 @@ bool list_spec(const char* spec, GuideHeader& header) {
     print_line(nothing);
   }
   SpecTotals totals = {0, {0, 0}};
+  bool path_too_long = false;
   // Once standard output is gone nobody reads the listing: no further guide
   // is opened, as no line of it could be written.
   while (name[0] != '\0' && !platform::output_failed()) {
-    list_file(name, path, header, totals);
+    // A directory at the host's bound leaves no room for the name: said once
+    // for the spec, not as an error line for each file of it.
+    if (std::strlen(path) < platform::path_max) {
+      list_file(name, path, header, totals);
+    } else {
+      path_too_long = true;
+    }
     search::spec_find_next(name);
     search::found_file_path(path);
   }
   print_totals(totals);
-  return found;
+  return {found, path_too_long};
 }
 
 // The spec's stored form, filled when its turn comes: one for the whole run,
@@ -209,13 +221,14 @@ void list_argument(const char* argument, GuideHeader& header) {
     platform::report_unlisted(pieces);
     return;
   }
-  const bool found = list_spec(slot, header);
+  const SpecOutcome outcome = list_spec(slot, header);
   std::uint16_t code = search::spec_error;
   // Taken as a name, a directory that may not be entered gives nothing: the
   // reason is the permission.
-  if (!found && platform::directory_status(argument) == platform::dos_access_denied) {
+  if (!outcome.found && platform::directory_status(argument) == platform::dos_access_denied) {
     code = platform::dos_access_denied;
   }
+  if (outcome.path_too_long) code = platform::error_path_too_long;
   if (code != platform::dos_ok) platform::report_unlisted(argument, code);
 }
 
