@@ -13,7 +13,7 @@
 
 namespace lister {
 
-ListerOptions options = {false, false};
+ListerOptions options = {false, false, false};
 bool invalid_option_given = false;
 std::size_t dropped_specs = 0;
 
@@ -53,6 +53,7 @@ constexpr const char* usage_lines[] = {
     "   --help      This help screen",
     "   --version   The program's name and version",
     "   --          Every argument after it is a directory or a file spec",
+    "   /S   List the directories below too",
 };
 
 // A mistake on the command line is a diagnostic: standard error, so that a
@@ -78,10 +79,11 @@ enum class Stop : unsigned char { none, usage, invalid, version };
 struct Option {
   bool pause;
   bool credits;
+  bool subdirectories;
   Stop stop;
 };
 
-// One switch letter of an option: /P and /C set a flag, /? asks for the
+// One switch letter of an option: /P, /C and /S set a flag, /? asks for the
 // usage text, any other is invalid.
 void take_switch(char letter, Option& option) {
   switch (platform::ascii_upper(letter)) {
@@ -90,6 +92,9 @@ void take_switch(char letter, Option& option) {
       break;
     case 'C':
       option.credits = true;
+      break;
+    case 'S':
+      option.subdirectories = true;
       break;
     case '?':
       if (option.stop == Stop::none) option.stop = Stop::usage;
@@ -105,7 +110,7 @@ void take_switch(char letter, Option& option) {
 // whole argument invalid.
 Option read_option(const char* argument) {
   const std::string_view text(argument);
-  Option option{false, false, Stop::none};
+  Option option{false, false, false, Stop::none};
   if (text == "--help") {
     option.stop = Stop::usage;
   } else if (text == "--version") {
@@ -140,11 +145,13 @@ bool take_option(const char* argument) {
     case Stop::usage:
       options.pause = options.pause || option.pause;
       options.credits = options.credits || option.credits;
+      options.subdirectories = options.subdirectories || option.subdirectories;
       show_usage();
       return true;
     case Stop::none:
       options.pause = options.pause || option.pause;
       options.credits = options.credits || option.credits;
+      options.subdirectories = options.subdirectories || option.subdirectories;
       return false;
     case Stop::version:
       // The run writes the version line alone before the command line is

@@ -247,11 +247,11 @@ def cases(f, examples_expected):
              [""] * 25 + ["keys left: 1"], console_keys="1E61"),
         Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
              errors=["tomescan: error writing standard output: invalid handle"], closed=True),
-        # 32 KiB hold the program, its data and a stack; 24 KiB only its file.
+        # 36 KiB hold the program, its data and a stack; 26 KiB only its file.
         Case("a run in less than 64 KiB", "D:\\GUIDES", "A.NG",
-             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="800"),
+             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="900"),
         Case("too little memory", "C:\\", "/?", [], status=1,
-             errors=["tomescan: not enough memory"], memory="600"),
+             errors=["tomescan: not enough memory"], memory="680"),
     ]
 
 

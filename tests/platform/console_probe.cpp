@@ -11,11 +11,13 @@
 //   same          "same=yes" when standard input's terminal settings equal
 //                 those at start, else "same=no"
 //   ignore N      ignores signal number N from here on
+//   nonblock      sets O_NONBLOCK on standard input (as a shell's caller may)
 //   handlers      "handlers=" and, for every signal whose action is not the
 //                 one at start, its number and a letter: D default,
 //                 I ignored, H a handler ("1:I,10:I")
 // The exit status is finish_output's.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -141,6 +143,8 @@ int main(int argc, char** argv) {
     } else if (step == "ignore") {
       signal(std::atoi(operand), SIG_IGN);
       ++i;
+    } else if (step == "nonblock") {
+      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     } else if (step == "handlers") {
       write_text("handlers=" + changed_handlers());
       platform::write_line_end();

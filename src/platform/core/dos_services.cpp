@@ -152,8 +152,8 @@ std::optional<DosError> find_by_host_name(DirectoryIndex& index, std::string_vie
                                           FindRecord& record) {
   std::uint32_t id = 0;
   EntryInfo info{};
-  if (!find_entry(index, name, from, id) ||
-      entry_info(index, id, info) != DosError::none || entry_dos_name(index, id).empty()) {
+  if (!find_entry(index, name, from, id) || entry_info(index, id, info) != DosError::none ||
+      entry_dos_name(index, id).empty()) {
     return std::nullopt;
   }
   if (!offered(info.attribute, attribute)) return DosError::no_more_files;
@@ -217,7 +217,8 @@ DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t
   // cut to 8 characters would match; only a name that names no host entry
   // is cut and matched as DOS does.
   if (!has_wildcards(path.name)) {
-    const LookupFrom from = is_dos_valid_name(path.name) ? LookupFrom::exact : LookupFrom::host_name;
+    const LookupFrom from =
+        is_dos_valid_name(path.name) ? LookupFrom::exact : LookupFrom::host_name;
     if (const std::optional<DosError> found =
             find_by_host_name(index, path.name, from, attribute, record)) {
       return *found;

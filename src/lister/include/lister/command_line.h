@@ -10,8 +10,9 @@
 namespace lister {
 
 struct ListerOptions {
-  bool pause;    // /P
-  bool credits;  // /C
+  bool pause;           // /P
+  bool credits;         // /C
+  bool subdirectories;  // /S: the directories below each spec's too
 };
 extern ListerOptions options;
 
