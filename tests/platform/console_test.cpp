@@ -490,22 +490,21 @@ TEST(ReadKey, ReadsOneByteAtATimeFromAPipeAndEndsAtItsEnd) {
 TEST(ReadKey, OnlyTryAgainWaitsForInput) {
   struct Case {
     const char* name;
-    const char* command;
+    std::vector<std::string> command;
   };
   const Case cases[] = {
       // Each read fails (EISDIR), which is no "try again": the wait ends as
       // at the input's end.
-      {"a directory as standard input", "exec \"$0\" key </"},
+      {"a directory as standard input", {"/bin/sh", "-c", "exec \"$0\" key </", CONSOLE_PROBE}},
       // The first read says "try again"; the end that comes later is the
       // end, whatever errno still holds from before.
-      {"a non-blocking pipe that ends later", "sleep 0.3 | exec \"$0\" nonblock key"},
+      {"a non-blocking pipe that ends later", probe({"latepipe", "300", "key"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunOptions options;
     options.timeout_ms = 5000;
-    const RunResult result =
-        test_support::run_program({"/bin/sh", "-c", c.command, CONSOLE_PROBE}, options);
+    const RunResult result = test_support::run_program(c.command, options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, "key=-1\n");
