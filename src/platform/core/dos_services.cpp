@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/core/core_reset.h"
 #include "platform/core/directory_index.h"
 #include "platform/core/dos_services.h"
 #include "platform/core/host_path.h"
@@ -281,6 +282,12 @@ std::uint16_t find_next() {
 
 DosVersion get_version() {
   return {5, 0};
+}
+
+void reset_dos_services() {
+  for (SearchContext& context : contexts) context.serial = 0;
+  next_context = 0;
+  last_error = {};
 }
 
 ExtendedError get_extended_error() {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/ascii.h"
+#include "platform/core/core_reset.h"
 #include "platform/core/dos_services.h"
 #include "platform/core/index_cache.h"
 #include "platform/core/path_resolution.h"
@@ -189,6 +190,14 @@ std::int64_t file_size(const char* dos_path) {
     return -1;
   }
   return static_cast<std::int64_t>(size);
+}
+
+void reset_served_files() {
+  for (ServedFile& file : served_files) {
+    if (file.in_use && file.host != no_file) host::close_file(file.host);
+    file.in_use = false;
+    file.host = no_file;
+  }
 }
 
 bool is_directory(const char* text) {
