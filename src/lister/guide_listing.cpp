@@ -237,11 +237,15 @@ struct BlockContext {
   RunTotals* run;
 };
 
+// A directory below that cannot be searched or read is said as the
+// argument's own would be; a name that names nothing there is no failure.
 bool list_block_below(const char* spec, void* context) {
   const auto* block = static_cast<const BlockContext*>(context);
-  if (list_spec(spec, *block->header, true, *block->run).path_too_long) {
-    platform::report_unlisted(spec, platform::error_path_too_long);
-  }
+  const bool path_too_long = list_spec(spec, *block->header, true, *block->run).path_too_long;
+  std::uint16_t code = search::spec_error;
+  if (code == platform::dos_file_not_found) code = platform::dos_ok;
+  if (path_too_long) code = platform::error_path_too_long;
+  if (code != platform::dos_ok) platform::report_unlisted(spec, code);
   return !platform::output_failed();
 }
 
