@@ -255,6 +255,9 @@ def cases(f, examples_expected):
 # The screen's last row for the BIOS's rows-less-one byte: an old BIOS leaves
 # 0 there, for 25 rows; an EGA or VGA in 43 or 50 rows holds 42 or 49.
 LAST_ROWS = {0: 24, 24: 24, 42: 42, 49: 49}
+# The screen's width for the BIOS's column count: 40 and 80 columns of the
+# text modes, 132 of a VESA text mode.
+COLUMNS = (40, 80, 132)
 
 
 def batch_for(index, case):
@@ -360,6 +363,8 @@ def suite_batch(all_cases, put_keys):
     batch += ["C:\\RUNTIME.COM > C:\\OUT\\RUNTIME.TXT"]
     batch += [f"C:\\DOSTEST.COM LASTROW {byte:02X} > C:\\OUT\\ROW{byte:02X}.TXT"
               for byte in LAST_ROWS]
+    batch += [f"C:\\DOSTEST.COM COLUMNS {count:04X} > C:\\OUT\\COL{count}.TXT"
+              for count in COLUMNS]
     batch += ["C:\\DOSTEST.COM TRANSFER C:\\T*.COM > C:\\OUT\\TRANSFER.TXT"]
     return batch
 
@@ -389,6 +394,10 @@ def report(all_cases, read_out):
     for byte, last_row in LAST_ROWS.items():
         got = read_out(f"ROW{byte:02X}.TXT")
         passed += compare(f"the last row for the BIOS's byte {byte}", got, f"{last_row}\r\n",
+                          failures)
+    for count in COLUMNS:
+        got = read_out(f"COL{count}.TXT")
+        passed += compare(f"the width for the BIOS's {count} columns", got, f"{count}\r\n",
                           failures)
     got = read_out("TRANSFER.TXT")
     passed += compare("the transfer area", got,
