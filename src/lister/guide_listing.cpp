@@ -225,9 +225,15 @@ struct BlockContext {
   RunTotals* run;
 };
 
+// A directory below that cannot be searched or read is said as the
+// argument's own would be; a name that names nothing there is no failure.
 bool list_block_below(const char* spec, void* context) {
   const auto* block = static_cast<const BlockContext*>(context);
   static_cast<void>(list_spec(spec, *block->header, true, *block->run));
+  const std::uint16_t code = search::spec_error;
+  if (code != platform::dos_ok && code != platform::dos_file_not_found) {
+    platform::report_unlisted(spec, code);
+  }
   return !platform::output_failed();
 }
 
