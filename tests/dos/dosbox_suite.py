@@ -237,6 +237,9 @@ def cases(f, examples_expected):
         Case("a drive's current directory is kept", "D:\\GUIDES C:\\", "D:SUB D:*.NG",
              BANNER + spec_block("D:SUB\\*.NG;D:SUB\\*.EH", sub, 1, size) +
              spec_block("D:*.NG", guides, 2, 2 * size), opens=5),
+        # A drive alone is its current directory (D:*.NG), not its root.
+        Case("a drive alone is its current directory", "D:\\GUIDES C:\\", "D:",
+             BANNER + spec_block("D:*.NG;D:*.EH", guides + [c], 3, 3 * size)),
         # So is the current directory, after a test of one without a drive.
         Case("the current drive is kept", "D:\\GUIDES", "C:\\ SUB B.NG",
              BANNER + nothing_found("C:\\\\*.NG;C:\\\\*.EH") +
