@@ -4,13 +4,14 @@
 // so that short inputs reach the longest arguments a slot takes.
 //
 // Checked against a model of the rules: the options, the stop flag, every
-// slot's text (zero-terminated within its slot, at most ten stored, a
-// directory in its two-spec form, the default when no spec was named), and
+// spec argument's stored form (zero-terminated within its slot, a directory
+// in its two-spec form, the default when no spec was named), and
 // the exact standard output: the usage text of /? (a mistake and "Spec too
 // long" go to standard error).
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
@@ -18,11 +19,11 @@
 #include "lister/paged_output.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "search/spec_search.h"
 
 namespace {
 
 using lister::spec_slot_size;
-using lister::spec_slots;
 
 fuzz::OutputCapture output;
 lister::SpecList specs;
@@ -64,10 +65,30 @@ struct Expected {
   std::string output;
 };
 
+// "/C/P": groups of "/" and one character, at least two.
+bool is_switch_run(const std::string& argument) {
+  bool run = argument.size() >= 4 && argument.size() % 2 == 0;
+  for (std::size_t at = 0; run && at < argument.size(); at += 2) {
+    run = argument[at] == '/' && argument[at + 1] != '/';
+  }
+  return run;
+}
+
 bool is_option(const std::string& argument) {
   if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
-  return argument[0] == '-' || argument.size() <= 2 ||
+  return argument[0] == '-' || argument.size() <= 2 || is_switch_run(argument) ||
          !platform::names_path_from_root(argument.c_str());
+}
+
+// Every spec of the stored form fits the search's token.
+bool tokens_fit(const std::string& stored) {
+  std::size_t start = 0;
+  while (start < stored.size()) {
+    const std::size_t end = std::min(stored.find_first_of(" ;,", start), stored.size());
+    if (end - start >= search::token_size) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 // The argument with the directories and the file whose names hold a blank,
@@ -81,11 +102,7 @@ std::string renamed(const std::string& argument) {
 // ("/C/P"), else the second character alone.
 std::string switches_of(const std::string& argument) {
   if (argument == "--help") return "?";
-  bool run = argument.size() >= 4 && argument.size() % 2 == 0;
-  for (std::size_t at = 0; run && at < argument.size(); at += 2) {
-    run = argument[at] == '/' && argument[at + 1] != '/';
-  }
-  if (!run) return std::string(1, argument.size() > 1 ? argument[1] : '\0');
+  if (!is_switch_run(argument)) return std::string(1, argument.size() > 1 ? argument[1] : '\0');
   std::string letters;
   for (std::size_t at = 1; at < argument.size(); at += 2) letters.push_back(argument[at]);
   return letters;
@@ -119,12 +136,18 @@ Expected model(const std::vector<std::string>& arguments) {
       }
       continue;
     }
-    if (argument.empty() || e.slots.size() == spec_slots) continue;
+    if (argument.empty()) continue;
     named = true;
     const std::string text = renamed(argument);
-    const std::string stored =
-        platform::is_directory(text.c_str()) ? text + "\\*.NG;" + text + "\\*.EH" : text;
-    if (stored.size() < spec_slot_size) e.slots.push_back(stored);
+    // A drive alone is its current directory, whose specs have no "\\".
+    const bool drive_alone =
+        text.size() == 2 && text[1] == ':' &&
+        ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+    const std::string stored = drive_alone ? text + "*.NG;" + text + "*.EH"
+                               : platform::is_directory(text.c_str())
+                                   ? text + "\\*.NG;" + text + "\\*.EH"
+                                   : text;
+    if (stored.size() < spec_slot_size && tokens_fit(stored)) e.slots.push_back(stored);
   }
   // A refused argument named a spec all the same.
   if (!e.stop && !named) e.slots.emplace_back(lister::default_spec);
@@ -154,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
 
   const Expected expected = model(arguments);
-  std::memset(&specs, 0, sizeof specs);
+  specs = {};
   lister::options = {false, false};
   lister::invalid_option_given = false;
   lister::line_count = 0;
@@ -167,13 +190,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(lister::options.credits == expected.credits, "/C before any stop sets credits");
   fuzz::require(lister::invalid_option_given == expected.invalid, "an invalid option is noted");
   fuzz::require(written == expected.output, "the usage text of /? alone on standard output");
-  for (std::size_t slot = 0; slot < spec_slots; ++slot) {
-    const char* text = specs.slots[slot];
-    fuzz::require(std::memchr(text, '\0', spec_slot_size) != nullptr,
-                  "every slot is zero-terminated within its size");
-    const std::string_view want =
-        slot < expected.slots.size() ? std::string_view(expected.slots[slot]) : "";
-    fuzz::require(want == text, "each slot holds the argument's stored form, in order");
+  // Every spec argument is kept, each put into its stored form when listed;
+  // one too long for its slot is refused then.
+  std::vector<std::string> stored;
+  static char slot[spec_slot_size];
+  for (std::size_t index = 0; index < specs.count; ++index) {
+    std::memset(slot, 'z', sizeof slot);
+    if (lister::store_spec(specs.arguments[index], slot)) {
+      fuzz::require(std::memchr(slot, '\0', spec_slot_size) != nullptr,
+                    "every stored form is zero-terminated within its slot");
+      stored.emplace_back(slot);
+    }
   }
+  fuzz::require(stored == expected.slots, "each argument's stored form, in order");
   return 0;
 }

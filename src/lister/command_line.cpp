@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "lister/paged_output.h"
+#include "platform/arguments.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -12,7 +13,7 @@
 
 namespace lister {
 
-ListerOptions options = {false, false};
+ListerOptions options = {false, false, false};
 bool invalid_option_given = false;
 std::size_t dropped_specs = 0;
 
@@ -21,12 +22,24 @@ namespace {
 // The DOS program's own version, which its banner keeps.
 constexpr char version_text[] = "V1.0";
 
-// A path from the root is a spec on a host whose paths start with "/"; "/C"
-// and every other text of two characters stay options, as on DOS.
+// "/C/P", as DOS users write DIR /W/P: groups of "/" and one character, at
+// least two of them.
+bool is_switch_run(std::string_view argument) {
+  if (argument.size() < 4 || argument.size() % 2 != 0) return false;
+  for (std::size_t at = 0; at < argument.size(); at += 2) {
+    if (argument[at] != '/' || argument[at + 1] == '/') return false;
+  }
+  return true;
+}
+
+// A path from the root is a spec on a host whose paths start with "/"; "/C",
+// every other text of two characters and a run of switches ("/C/P") stay
+// options, as on DOS.
 bool is_option(const char* argument) {
   if (argument[0] == '-') return true;
   if (argument[0] != '/') return false;
-  return argument[1] == '\0' || argument[2] == '\0' || !platform::names_path_from_root(argument);
+  if (argument[1] == '\0' || argument[2] == '\0' || is_switch_run(argument)) return true;
+  return !platform::names_path_from_root(argument);
 }
 
 // The usage text: the five lines of the DOS program, then the forms that
@@ -40,6 +53,7 @@ constexpr const char* usage_lines[] = {
     "   --help      This help screen",
     "   --version   The program's name and version",
     "   --          Every argument after it is a directory or a file spec",
+    "   /S   List the directories below too",
 };
 
 // A mistake on the command line is a diagnostic: standard error, so that a
@@ -59,21 +73,17 @@ void report_invalid_option(const char* argument) {
   report_usage();
 }
 
-void report_spec_too_long(const char* argument) {
-  const std::string_view pieces[] = {"Spec too long: ", argument};
-  platform::report_unlisted(pieces);
-}
-
 // What an option argument asks for: flags to set, and whether it ends the
 // run (and how).
 enum class Stop : unsigned char { none, usage, invalid, version };
 struct Option {
   bool pause;
   bool credits;
+  bool subdirectories;
   Stop stop;
 };
 
-// One switch letter of an option: /P and /C set a flag, /? asks for the
+// One switch letter of an option: /P, /C and /S set a flag, /? asks for the
 // usage text, any other is invalid.
 void take_switch(char letter, Option& option) {
   switch (platform::ascii_upper(letter)) {
@@ -82,6 +92,9 @@ void take_switch(char letter, Option& option) {
       break;
     case 'C':
       option.credits = true;
+      break;
+    case 'S':
+      option.subdirectories = true;
       break;
     case '?':
       if (option.stop == Stop::none) option.stop = Stop::usage;
@@ -92,22 +105,12 @@ void take_switch(char letter, Option& option) {
   }
 }
 
-// "/C/P", as DOS users write DIR /W/P: groups of "/" and one character, at
-// least two of them.
-bool is_switch_run(std::string_view argument) {
-  if (argument.size() < 4 || argument.size() % 2 != 0) return false;
-  for (std::size_t at = 0; at < argument.size(); at += 2) {
-    if (argument[at] != '/' || argument[at + 1] == '/') return false;
-  }
-  return true;
-}
-
 // An option by its second character ("/Pause" is /P), a run of switches by
 // each, "--help" and "--version" whole. An invalid switch in a run makes the
 // whole argument invalid.
 Option read_option(const char* argument) {
   const std::string_view text(argument);
-  Option option{false, false, Stop::none};
+  Option option{false, false, false, Stop::none};
   if (text == "--help") {
     option.stop = Stop::usage;
   } else if (text == "--version") {
@@ -118,6 +121,12 @@ Option read_option(const char* argument) {
     take_switch(argument[1], option);
   }
   return option;
+}
+
+// A drive letter and a colon, and nothing after them.
+bool is_drive_alone(const char* text) {
+  const char letter = platform::ascii_upper(text[0]);
+  return letter >= 'A' && letter <= 'Z' && text[1] == ':' && text[2] == '\0';
 }
 
 // "--" ends the options: every argument after it is a spec.
@@ -136,11 +145,13 @@ bool take_option(const char* argument) {
     case Stop::usage:
       options.pause = options.pause || option.pause;
       options.credits = options.credits || option.credits;
+      options.subdirectories = options.subdirectories || option.subdirectories;
       show_usage();
       return true;
     case Stop::none:
       options.pause = options.pause || option.pause;
       options.credits = options.credits || option.credits;
+      options.subdirectories = options.subdirectories || option.subdirectories;
       return false;
     case Stop::version:
       // The run writes the version line alone before the command line is
@@ -150,9 +161,8 @@ bool take_option(const char* argument) {
   return false;
 }
 
-// Puts the argument's stored form into the slot: a directory becomes its
-// "*.NG" and "*.EH" specs. False, with the slot left empty, when that form
-// does not fit.
+}  // namespace
+
 bool store_spec(const char* argument, std::span<char> slot) {
   // A directory or a guide whose name holds a blank, ';' or ',' goes by its
   // DOS name, which the search does not split and the user may type.
@@ -161,15 +171,26 @@ bool store_spec(const char* argument, std::span<char> slot) {
   if (platform::with_dos_names(argument, search::spec_delimiters, renamed)) {
     text = renamed;
   }
-  if (platform::is_directory(text)) {
+  if (is_drive_alone(text)) {
+    // "D:\*.NG" would be the drive's root; DOS takes "D:*.NG" in the drive's
+    // current directory, which is what "D:" names.
+    search::concat_texts(slot, {text, "*.NG;", text, "*.EH"});
+  } else if (platform::is_directory(text)) {
     search::concat_texts(slot, {text, "\\*.NG;", text, "\\*.EH"});
   } else {
     search::concat_texts(slot, {text});
   }
+  // Each spec of it must fit the search's token, which holds the longest
+  // host path: a longer one could name nothing, and would be passed over
+  // unseen.
+  for (int number = 1;; ++number) {
+    const search::TokenPosition token =
+        search::locate_token(slot.data(), search::spec_delimiters, number);
+    if (token.start == nullptr) break;
+    if (token.length >= search::token_size) slot[0] = '\0';
+  }
   return slot[0] != '\0';
 }
-
-}  // namespace
 
 void show_banner() {
   const std::string_view title[] = {"TOMESCAN ", version_text,
@@ -202,11 +223,10 @@ void show_version() {
 
 bool parse_command_line(std::span<const char* const> arguments, SpecList& specs) {
   bool stop = false;
-  std::size_t stored = 0;
-  // A spec argument refused as too long still names a spec: the current
-  // directory is not listed in its place.
-  bool spec_named = false;
   bool options_ended = false;
+  // Room for every argument, and for the default spec when there is none.
+  specs.arguments = platform::spec_argument_room(arguments.size());
+  specs.count = 0;
   dropped_specs = 0;
   for (std::size_t index = 1; index < arguments.size() && !stop; ++index) {
     const char* argument = arguments[index];
@@ -216,19 +236,16 @@ bool parse_command_line(std::span<const char* const> arguments, SpecList& specs)
       stop = take_option(argument);
     } else if (argument[0] == '\0') {
       continue;
-    } else if (stored == spec_slots) {
+    } else if (specs.count == specs.arguments.size()) {
       ++dropped_specs;
     } else {
-      spec_named = true;
-      if (store_spec(argument, specs.slots[stored])) {
-        ++stored;
-      } else {
-        report_spec_too_long(argument);
-      }
+      specs.arguments[specs.count++] = argument;
     }
   }
-  if (!stop && !spec_named) {
-    std::memcpy(specs.slots[0], default_spec, sizeof default_spec);
+  // A spec argument refused later as too long still names a spec: the
+  // current directory is not listed in its place.
+  if (!stop && specs.count == 0 && dropped_specs == 0 && !specs.arguments.empty()) {
+    specs.arguments[specs.count++] = default_spec;
   }
   return stop;
 }

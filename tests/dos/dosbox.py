@@ -21,6 +21,7 @@ USAGE = [
     "   --help      This help screen",
     "   --version   The program's name and version",
     "   --          Every argument after it is a directory or a file spec",
+    "   /S   List the directories below too",
 ]
 PROMPT = "Press a key to continue..."
 NOT_GUIDE = "Not a norton guide."

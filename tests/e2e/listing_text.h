@@ -27,7 +27,8 @@ inline const std::string usage =
     "   /?   This help screen\n"
     "   --help      This help screen\n"
     "   --version   The program's name and version\n"
-    "   --          Every argument after it is a directory or a file spec\n";
+    "   --          Every argument after it is a directory or a file spec\n"
+    "   /S   List the directories below too\n";
 
 // The text with its carriage returns left out: a terminal's line ends, and
 // the host's line ends on standard error, compared as LF.

@@ -24,26 +24,31 @@ class ParseCommandLine : public ::testing::Test {
     specs = std::make_unique<SpecList>();
   }
 
+  // The list points into the arguments: they are kept until the next parse.
   bool parse(const std::vector<std::string>& args) {
+    kept = args;
     std::vector<const char*> argv{"tomescan"};
-    for (const std::string& arg : args) {
+    for (const std::string& arg : kept) {
       argv.push_back(arg.c_str());
     }
     return lister::parse_command_line(argv, *specs);
   }
 
+  // The stored form of each argument the list holds; one too long for its
+  // slot is left out, as the listing passes it over.
   std::vector<std::string> stored_specs() const {
     std::vector<std::string> texts;
-    for (const auto& slot : specs->slots) {
-      if (slot[0] == '\0') {
-        break;
+    auto slot = std::make_unique<char[]>(lister::spec_slot_size);
+    for (std::size_t index = 0; index < specs->count; ++index) {
+      if (lister::store_spec(specs->arguments[index], {slot.get(), lister::spec_slot_size})) {
+        texts.emplace_back(slot.get());
       }
-      texts.emplace_back(slot);
     }
     return texts;
   }
 
   std::unique_ptr<SpecList> specs;
+  std::vector<std::string> kept;
 };
 
 struct OptionCase {
@@ -115,25 +120,27 @@ TEST_F(ParseCommandLine, DirectoryArgumentBecomesItsTwoSpecs) {
   }
 }
 
-TEST_F(ParseCommandLine, TenSlotsAndTheEleventhDropped) {
+// On a host the list holds every spec argument, as a shell expands a
+// pattern into many (on DOS it holds ten: tests/dos/).
+TEST_F(ParseCommandLine, EverySpecArgumentIsKept) {
   std::vector<std::string> args;
-  std::vector<std::string> expected;
-  for (int i = 1; i <= 11; ++i) {
-    args.push_back("s" + std::to_string(i) + ".ng");
-    if (i <= 10) {
-      expected.push_back(args.back());
-    }
-  }
+  for (int i = 1; i <= 300; ++i) args.push_back("s" + std::to_string(i) + ".ng");
+  const std::vector<std::string> expected = args;
   args.push_back("/C");
   EXPECT_FALSE(parse(args));
   EXPECT_EQ(stored_specs(), expected);
   EXPECT_TRUE(lister::options.credits);
-  EXPECT_EQ(lister::dropped_specs, 1U);
+  EXPECT_EQ(lister::dropped_specs, 0U);
 }
 
 TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {
-  const std::string longest(lister::spec_slot_size - 1, 'x');
-  const std::string too_long(lister::spec_slot_size, 'y');
+  // Two specs of the longest host path fill a slot, and one more character
+  // is too much; so is a spec longer than any host path.
+  const std::string path(search::token_size - 1, 'x');
+  const std::string longest = path + ";" + path + ";" + std::string(9, 'x');
+  ASSERT_EQ(longest.size(), lister::spec_slot_size - 1);
+  const std::string too_long = longest + "y";
+  const std::string longer_than_a_path(search::token_size, 'y');
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> specs;
@@ -144,6 +151,7 @@ TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {
       {{too_long}, {}},  // named a spec: the current directory is not listed in its place
       {{"a.ng", too_long, "b.ng"}, {"a.ng", "b.ng"}},
       {{longest}, {longest}},
+      {{longer_than_a_path, "a.ng"}, {"a.ng"}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -161,18 +169,19 @@ TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {
   EXPECT_EQ(stored_specs(), std::vector<std::string>(args.begin() + 1, args.end()));
 }
 
-TEST_F(ParseCommandLine, LongestDirectoryFormFillsItsSlotExactly) {
+TEST_F(ParseCommandLine, LongestDirectoryFormFitsTheSearch) {
   // Separators in a row count as one, so the longest text that can name a
-  // directory can be spelt with a real one; its directory form fills the slot.
+  // directory can be spelt with a real one. Each of its two specs must fit
+  // the search's token, which holds the longest host path: 5 characters
+  // fewer than that path for the directory.
   test_support::TempDir dir;
-  const std::size_t longest = (lister::spec_slot_size - 1 - 11) / 2;
+  const std::size_t longest = search::token_size - 1 - 5;
   const std::string base = test_support::dos(dir.path());
   const std::string directory = base + std::string(longest - base.size(), '/');
-  EXPECT_FALSE(parse({directory, "next.ng"}));
+  EXPECT_FALSE(parse({directory, directory + "/", "next.ng"}));
   const std::vector<std::string> texts = stored_specs();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0], directory + "\\*.NG;" + directory + "\\*.EH");
-  EXPECT_EQ(texts[0].size(), lister::spec_slot_size - 1);
   EXPECT_EQ(texts[1], "next.ng");
 }
 

@@ -5,8 +5,11 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/ascii.h"
+#include "platform/core/core_reset.h"
 #include "platform/core/directory_index.h"
 #include "platform/core/dos_services.h"
+#include "platform/core/host_path.h"
 #include "platform/core/index_cache.h"
 #include "platform/core/path_resolution.h"
 #include "platform/core/read_ahead.h"
@@ -141,22 +144,45 @@ DosError continue_search(DirectoryIndex& index, Continuation& next, FindRecord& 
   return index.read_error != DosError::none ? index.read_error : DosError::no_more_files;
 }
 
-// A name without wildcards that cannot be a DOS name may be a host name;
-// that entry is then the search's only match, and when the attribute does
-// not offer it (a directory, a hidden file), there is none. None when no
-// entry has that host name; else the search's answer.
+// A name without wildcards may be a host name, looked up `from` there; that
+// entry is then the search's only match, and when the attribute does not
+// offer it (a directory, a hidden file), there is none. None when no entry
+// has that host name; else the search's answer.
 std::optional<DosError> find_by_host_name(DirectoryIndex& index, std::string_view name,
-                                          std::uint8_t attribute, FindRecord& record) {
+                                          LookupFrom from, std::uint8_t attribute,
+                                          FindRecord& record) {
   std::uint32_t id = 0;
   EntryInfo info{};
-  if (!find_entry(index, name, LookupFrom::host_name, id) ||
-      entry_info(index, id, info) != DosError::none || entry_dos_name(index, id).empty()) {
+  if (!find_entry(index, name, from, id) || entry_info(index, id, info) != DosError::none ||
+      entry_dos_name(index, id).empty()) {
     return std::nullopt;
   }
   if (!offered(info.attribute, attribute)) return DosError::no_more_files;
   Continuation ended{};
   ended.context = no_context;
   write_record(record, ended, entry_dos_name(index, id), info);
+  return DosError::none;
+}
+
+// A directory that may be searched but not read has no index: a name
+// without wildcards finds the entry of exactly that host name there, alone,
+// under the name as given (no DOS name can be made without reading the
+// directory), so that the path built from it leads to the same entry.
+DosError find_unindexed(const HostPath& directory, std::string_view name, std::uint8_t attribute,
+                        FindRecord& record) {
+  HostPath named;
+  copy_path(named, directory);
+  EntryInfo info{};
+  if (name.size() >= sizeof record.name || !append_component(named, name)) {
+    return DosError::file_not_found;
+  }
+  // A directory that may not be searched either refuses the name itself.
+  const DosError error = host::path_info(named.text, info);
+  if (error != DosError::none) return error;
+  if (!offered(info.attribute, attribute)) return DosError::no_more_files;
+  Continuation ended{};
+  ended.context = no_context;
+  write_record(record, ended, name, info);
   return DosError::none;
 }
 
@@ -175,6 +201,10 @@ DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t
   error = resolve_directory(path, context.directory);
   if (error == DosError::none)
     error = open_index(context.directory, context.index, IndexUse::search);
+  if (error == DosError::access_denied && !has_wildcards(path.name) && !path.name.empty()) {
+    keep_searched_directory(path, context.directory);
+    return find_unindexed(context.directory, path.name, attribute, record);
+  }
   if (error != DosError::none) return error;
   keep_searched_directory(path, context.directory);
   context.serial = serial;
@@ -182,16 +212,29 @@ DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t
   next.attribute = attribute;
   next.serial = serial;
   DirectoryIndex& index = index_in(context.index);
-  // "guide1000.ng" names that file, never GUIDE100.NG, which its name cut to
-  // 8 characters would match; only a name that names no host entry is cut
-  // and matched as DOS does. A DOS-valid name keeps the DOS rule.
-  if (!has_wildcards(path.name) && !is_dos_valid_name(path.name)) {
+  // A name typed exactly finds that entry: "dos5.NG" beside "DOS5.ng", whose
+  // DOS name DOS5.NG is, is the file of that name. "guide1000.ng" names that
+  // file (also without regard to case), never GUIDE100.NG, which its name
+  // cut to 8 characters would match; only a name that names no host entry
+  // is cut and matched as DOS does.
+  if (!has_wildcards(path.name)) {
+    const LookupFrom from =
+        is_dos_valid_name(path.name) ? LookupFrom::exact : LookupFrom::host_name;
     if (const std::optional<DosError> found =
-            find_by_host_name(index, path.name, attribute, record)) {
+            find_by_host_name(index, path.name, from, attribute, record)) {
       return *found;
     }
   }
-  return continue_search(index, next, record);
+  error = continue_search(index, next, record);
+  // A name without wildcards that no entry has is not there at all: file not
+  // found, as DOS says it; one whose entry the attribute does not offer (a
+  // directory, a FIFO) finds no more files.
+  std::uint32_t id = 0;
+  if (error == DosError::no_more_files && !has_wildcards(path.name) && !path.name.empty() &&
+      !is_dot_name(path.name) && !find_entry(index, path.name, LookupFrom::dos_name, id)) {
+    error = DosError::file_not_found;
+  }
+  return error;
 }
 
 DosError resume_search(FindRecord& record) {
@@ -244,6 +287,12 @@ std::uint16_t find_next() {
 
 DosVersion get_version() {
   return {5, 0};
+}
+
+void reset_dos_services() {
+  for (SearchContext& context : contexts) context.serial = 0;
+  next_context = 0;
+  last_error = {};
 }
 
 ExtendedError get_extended_error() {
