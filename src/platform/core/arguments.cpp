@@ -1,14 +1,14 @@
 #include "platform/arguments.h"
 
 #include <memory>
+#include <new>
 
 #include "platform/host/terminal.h"
 
 namespace platform {
 namespace {
 
-// One allocation for the run, never one per line of output; running out of
-// memory for it ends the run as any allocation does.
+// One allocation for the run, never one per line of output.
 std::unique_ptr<const char*[]> room;
 
 }  // namespace
@@ -18,7 +18,8 @@ std::span<const char* const> program_arguments(int argc, char** argv) {
 }
 
 std::span<const char*> spec_argument_room(std::size_t count) {
-  room = std::make_unique<const char*[]>(count);
+  room = std::unique_ptr<const char*[]>(new (std::nothrow) const char*[count]);
+  if (!room) return {};
   return {room.get(), count};
 }
 

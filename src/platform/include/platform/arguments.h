@@ -14,8 +14,8 @@ std::span<const char* const> program_arguments(int argc, char** argv);
 
 // Room for the spec arguments of a command line of `count` arguments, valid
 // until the next call. On a host one slot for each, so that every spec
-// argument is listed; on DOS the ten of its spec list, which a command tail
-// of 126 characters rarely passes.
+// argument is listed (none when memory runs out); on DOS the ten of its spec
+// list, which a command tail of 126 characters rarely passes.
 std::span<const char*> spec_argument_room(std::size_t count);
 
 }  // namespace platform
