@@ -31,7 +31,9 @@ const std::string usage_text =
     "   TOMESCAN [options] [directories]\n"
     "   /C   Display credit information\n"
     "   /P   Pause after a screen full of information\n"
-    "   /?   This help screen\n";
+    "   /?   This help screen\n"
+    "   /L   Show each file by the host's own long name\n"
+    "   --json  A catalogue instead: one JSON object per file found\n";
 
 std::string decode_argument(std::string_view raw) {
   std::string argument;
@@ -55,6 +57,8 @@ struct Expected {
   bool stop = false;
   bool pause = false;
   bool credits = false;
+  bool long_names = false;
+  bool catalogue = false;
   bool invalid = false;
   std::vector<std::string> slots;
   std::string output;
@@ -80,10 +84,14 @@ Expected model(const std::vector<std::string>& arguments) {
     const std::string& argument = arguments[i];
     if (is_option(argument)) {
       const char which = argument == "--help" ? '?' : argument.size() > 1 ? argument[1] : '\0';
-      if (which == 'P' || which == 'p') {
+      if (argument == "--json") {
+        e.catalogue = true;
+      } else if (which == 'P' || which == 'p') {
         e.pause = true;
       } else if (which == 'C' || which == 'c') {
         e.credits = true;
+      } else if (which == 'L' || which == 'l') {
+        e.long_names = true;
       } else {
         if (which != '?') {
           e.output += "Invalid option " + argument + ".\n";
@@ -134,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Expected expected = model(arguments);
   std::memset(&specs, 0, sizeof specs);
-  lister::options = {false, false};
+  lister::options = {};
   lister::invalid_option_given = false;
   lister::line_count = 0;
   const bool stop = lister::parse_command_line(pointers, specs);
@@ -144,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(stop == expected.stop, "the stop flag follows the first /? or invalid option");
   fuzz::require(lister::options.pause == expected.pause, "/P before any stop sets pause");
   fuzz::require(lister::options.credits == expected.credits, "/C before any stop sets credits");
+  fuzz::require(lister::options.long_names == expected.long_names, "/L before any stop sets it");
+  fuzz::require(lister::options.catalogue == expected.catalogue, "--json before any stop sets it");
   fuzz::require(lister::invalid_option_given == expected.invalid, "an invalid option is noted");
   fuzz::require(written == expected.output, "the usage, invalid-option and too-long lines");
   for (std::size_t slot = 0; slot < spec_slots; ++slot) {

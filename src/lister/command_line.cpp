@@ -11,7 +11,7 @@
 
 namespace lister {
 
-ListerOptions options = {false, false};
+ListerOptions options = {};
 bool invalid_option_given = false;
 std::size_t dropped_specs = 0;
 
@@ -38,10 +38,27 @@ void report_spec_too_long(const char* argument) {
   print_line(pieces);
 }
 
-// /P and /C set a flag and parsing goes on; every other option ends the run.
+constexpr std::string_view catalogue_option = "--json";
+
+// /P, /C, /L and --json set a flag and parsing goes on; every other option
+// ends the run.
 bool sets_a_flag(const char* argument) {
+  if (argument == catalogue_option) return true;
   const char second = platform::ascii_upper(argument[1]);
-  return second == 'P' || second == 'C';
+  return second == 'P' || second == 'C' || second == 'L';
+}
+
+// True when the option is among the arguments before any option that ends
+// the run (/?, --help, an invalid option): nothing after such an option has
+// an effect.
+bool option_given(std::span<const char* const> arguments, std::string_view option) {
+  for (std::size_t index = 1; index < arguments.size(); ++index) {
+    const char* argument = arguments[index];
+    if (!is_option(argument)) continue;
+    if (argument == option) return true;
+    if (!sets_a_flag(argument)) return false;
+  }
+  return false;
 }
 
 // Handles one option by its second character ("--help" whole, as every
@@ -51,12 +68,19 @@ bool take_option(const char* argument) {
     show_usage();
     return true;
   }
+  if (argument == catalogue_option) {
+    options.catalogue = true;
+    return false;
+  }
   switch (platform::ascii_upper(argument[1])) {
     case 'P':
       options.pause = true;
       return false;
     case 'C':
       options.credits = true;
+      return false;
+    case 'L':
+      options.long_names = true;
       return false;
     case '?':
       show_usage();
@@ -103,18 +127,16 @@ void show_usage() {
   print_line("   /C   Display credit information");
   print_line("   /P   Pause after a screen full of information");
   print_line("   /?   This help screen");
+  print_line("   /L   Show each file by the host's own long name");
+  print_line("   --json  A catalogue instead: one JSON object per file found");
 }
 
 bool asks_for_version(std::span<const char* const> arguments) {
-  for (std::size_t index = 1; index < arguments.size(); ++index) {
-    const char* argument = arguments[index];
-    if (!is_option(argument)) continue;
-    if (std::string_view(argument) == "--version") return true;
-    // /?, --help and an invalid option end the run before it: nothing after
-    // them has an effect.
-    if (!sets_a_flag(argument)) return false;
-  }
-  return false;
+  return option_given(arguments, "--version");
+}
+
+bool asks_for_catalogue(std::span<const char* const> arguments) {
+  return option_given(arguments, catalogue_option);
 }
 
 void show_version() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lister/catalogue.h"
 #include "lister/guide_header.h"
 #include "lister/paged_output.h"
 #include "platform/files.h"
@@ -71,14 +72,53 @@ std::uint64_t found_file_size(const char* path) {
   return static_cast<std::uint64_t>(size);
 }
 
-void print_file_line(const char* name, std::uint64_t size, const char* date, const char* time,
+// "%-12s %7lu %s %s %s"; with /L the host's name of the file takes the DOS
+// name's place.
+void print_file_line(const char* name, const char* path, std::uint64_t size,
                      const GuideHeader& header) {
+  char date[stamp_text_size];
+  char time[stamp_text_size];
+  search::found_file_date(date);
+  search::found_file_time(time);
   char title[title_size + 1];
   guide_title(header, title);
+  char rest[file_line_size];
+  static_cast<void>(
+      std::snprintf(rest, sizeof rest, " %7" PRIu64 " %s %s %s", size, date, time, title));
+  char host_name[platform::host_name_size];
+  if (options.long_names && platform::host_name(path, host_name)) {
+    print_named_line(host_name, rest);
+    return;
+  }
   char line[file_line_size];
-  static_cast<void>(std::snprintf(line, sizeof line, "%-12s %7" PRIu64 " %s %s %s", name, size,
-                                  date, time, title));
+  static_cast<void>(std::snprintf(line, sizeof line, "%-12s%s", name, rest));
   print_line(line);
+}
+
+// The file's object in the catalogue. Its signature is its own: a file too
+// short for one has none, whatever the record still holds.
+void catalogue_file(const char* spec, const char* name, const char* path, std::uint64_t size,
+                    bool good, const GuideHeader& header) {
+  char host_name[platform::host_name_size];
+  char host_path[platform::path_max];
+  if (!platform::host_name(path, host_name)) std::strcpy(host_name, name);
+  if (!platform::host_path(path, host_path)) std::strcpy(host_path, path);
+  char error[title_size + 1] = "";
+  if (!good) guide_title(header, error);
+  const bool signed_file = size >= sizeof header.signature && is_guide_signature(header);
+  const CatalogueEntry entry = {
+      spec,
+      name,
+      host_name,
+      host_path,
+      size,
+      search::find_state.entry.date,
+      search::find_state.entry.time,
+      signed_file ? std::string_view(header.signature, sizeof header.signature)
+                  : std::string_view(),
+      good ? &header : nullptr,
+      error};
+  write_catalogue_line(entry);
 }
 
 void print_credit_lines(const GuideHeader& header) {
@@ -92,14 +132,15 @@ void print_credit_lines(const GuideHeader& header) {
   print_line("");
 }
 
-void list_file(const char* name, const char* path, GuideHeader& header, SpecTotals& totals) {
+void list_file(const char* spec, const char* name, const char* path, GuideHeader& header,
+               SpecTotals& totals) {
   const std::uint64_t size = found_file_size(path);
-  char date[stamp_text_size];
-  char time[stamp_text_size];
-  search::found_file_date(date);
-  search::found_file_time(time);
   const bool good = read_and_check(path, header);
-  print_file_line(name, size, date, time, header);
+  if (options.catalogue) {
+    catalogue_file(spec, name, path, size, good, header);
+    return;
+  }
+  print_file_line(name, path, size, header);
   if (!good) {
     return;
   }
@@ -120,25 +161,29 @@ void print_totals(const SpecTotals& totals) {
   print_line(line);
 }
 
+// The catalogue has the files' objects alone.
 void list_spec(const char* spec, GuideHeader& header) {
-  print_line("");
-  const std::string_view heading[] = {"Directory of ", spec};
-  print_line(heading);
+  const bool listing = !options.catalogue;
+  if (listing) {
+    print_line("");
+    const std::string_view heading[] = {"Directory of ", spec};
+    print_line(heading);
+  }
   char name[platform::dos_name_size];
   char path[search::found_path_size];
   search::spec_find_first(spec, 0, name);
   search::found_file_path(path);
-  if (name[0] == '\0') {
+  if (name[0] == '\0' && listing) {
     const std::string_view nothing[] = {"No Norton Guides found in ", spec, "."};
     print_line(nothing);
   }
   SpecTotals totals = {0, 0};
   while (name[0] != '\0') {
-    list_file(name, path, header, totals);
+    list_file(spec, name, path, header, totals);
     search::spec_find_next(name);
     search::found_file_path(path);
   }
-  print_totals(totals);
+  if (listing) print_totals(totals);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@ std::int16_t line_count = 0;
 
 namespace {
 
+// The column of a file line that an 8.3 name fills.
+constexpr std::size_t dos_name_columns = 12;
+
 // With /P, a full page on the console waits for a key before the next line
 // is written; a listing into a file or a pipe has nobody to wait for and
 // runs to its end. A count past the page is a full page too: on a terminal
@@ -34,6 +37,17 @@ void print_line(const char* text) {
   pause_if_page_full();
   ++line_count;
   platform::write_output(text);
+  platform::write_line_end();
+}
+
+void print_named_line(std::string_view name, std::string_view rest) {
+  pause_if_page_full();
+  ++line_count;
+  for (std::size_t columns = platform::write_host_name(name); columns < dos_name_columns;
+       ++columns) {
+    platform::write_output(" ");
+  }
+  platform::write_output(rest);
   platform::write_line_end();
 }
 

@@ -18,6 +18,8 @@ USAGE = [
     "   /C   Display credit information",
     "   /P   Pause after a screen full of information",
     "   /?   This help screen",
+    "   /L   Show each file by the host's own long name",
+    "   --json  A catalogue instead: one JSON object per file found",
 ]
 PROMPT = "Press a key to continue..."
 NOT_GUIDE = "Not a norton guide."

@@ -24,7 +24,9 @@ inline const std::string usage =
     "   TOMESCAN [options] [directories]\n"
     "   /C   Display credit information\n"
     "   /P   Pause after a screen full of information\n"
-    "   /?   This help screen\n";
+    "   /?   This help screen\n"
+    "   /L   Show each file by the host's own long name\n"
+    "   --json  A catalogue instead: one JSON object per file found\n";
 
 // The text with its carriage returns left out: a terminal's line ends, and
 // the host's line ends on standard error, compared as LF.

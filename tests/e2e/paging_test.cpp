@@ -118,15 +118,19 @@ TEST(Paging, NoPauseIntoAFileOrAPipe) {
 }
 
 TEST(Paging, UsageTextPagesToo) {
-  // 2 banner lines and 5 usage lines on a terminal of 5 rows: pages of 4.
+  // 2 banner lines and 7 usage lines on a terminal of 5 rows: pages of 4.
   TempDir dir;
   test_support::PtySession session({TOMESCAN_BINARY, "/P", "/?"}, {.cwd = dir.path(), .rows = 5});
   ASSERT_TRUE(session.wait_for(prompt));
   session.type("x");
+  ASSERT_TRUE(session.wait_for(prompt, 10000, 2));
+  session.type("y");
   const RunResult result = session.finish();
   const std::string out = without_carriage_returns(result.out);
   const std::vector<std::string> lines = e2e::lines_of(e2e::banner + e2e::usage);
-  EXPECT_EQ(out, join(lines, 0, 4) + prompt + "\n" + join(lines, 4, 7));
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(out, join(lines, 0, 4) + prompt + "\n" + join(lines, 4, 8) + prompt + "\n" +
+                     join(lines, 8, 9));
   EXPECT_EQ(result.exit_status, 0);
 }
 

@@ -91,6 +91,22 @@ void write_output(std::string_view text) {
   append(text.data(), text.size());
 }
 
+// A DOS name is text like any other.
+std::size_t write_host_name(std::string_view name) {
+  write_output(name);
+  return name.size();
+}
+
+// DOS writes bytes as they are; what the screen makes of UTF-8 acts on
+// nothing.
+bool output_takes_utf8() {
+  return true;
+}
+
+void write_utf8(std::string_view text) {
+  append(text.data(), text.size());
+}
+
 void write_line_end() {
   append("\r\n", 2);
 }

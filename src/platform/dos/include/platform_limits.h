@@ -17,4 +17,7 @@ inline constexpr std::size_t spec_text_size = 100;
 // A token of a spec text: any that the spec list can hold.
 inline constexpr std::size_t spec_token_size = spec_text_size;
 
+// The name of one entry, its DOS name, with its zero byte.
+inline constexpr std::size_t host_name_size = 13;
+
 }  // namespace platform

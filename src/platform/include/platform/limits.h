@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // The sizes of the platform being built, from its own include directory:
-// path_max, spec_text_size and spec_token_size.
+// path_max, spec_text_size, spec_token_size and host_name_size.
 #include "platform_limits.h"
 
 namespace platform {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Code page 437 glyphs as UTF-8, for showing PC text on a terminal.
+// Code page 437 glyphs as UTF-8: PC text as a terminal shows it, and as the
+// catalogue gives it.
 
 namespace platform {
 
