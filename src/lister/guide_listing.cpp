@@ -101,8 +101,8 @@ void catalogue_file(const char* spec, const char* name, const char* path, std::u
                     bool good, const GuideHeader& header) {
   char host_name[platform::host_name_size];
   char host_path[platform::path_max];
-  if (!platform::host_name(path, host_name)) std::strcpy(host_name, name);
-  if (!platform::host_path(path, host_path)) std::strcpy(host_path, path);
+  if (!platform::host_name(path, host_name)) search::concat_texts(host_name, {name});
+  if (!platform::host_path(path, host_path)) search::concat_texts(host_path, {path});
   char error[title_size + 1] = "";
   if (!good) guide_title(header, error);
   const bool signed_file = size >= sizeof header.signature && is_guide_signature(header);
