@@ -134,7 +134,9 @@ void put_number(JsonWriter& out, std::uint64_t value, std::size_t width = 0) {
 // it: no field is checked against the calendar.
 void put_stamp(JsonWriter& out, std::uint16_t date, std::uint16_t time) {
   put(out, "\"");
-  put_number(out, platform::dos_epoch_year + ((date >> platform::dos_year_shift) & platform::dos_year_mask), 4);
+  put_number(
+      out,
+      platform::dos_epoch_year + ((date >> platform::dos_year_shift) & platform::dos_year_mask), 4);
   put(out, "-");
   put_number(out, (date >> platform::dos_month_shift) & platform::dos_month_mask, 2);
   put(out, "-");

@@ -106,18 +106,18 @@ void catalogue_file(const char* spec, const char* name, const char* path, std::u
   char error[title_size + 1] = "";
   if (!good) guide_title(header, error);
   const bool signed_file = size >= sizeof header.signature && is_guide_signature(header);
-  const CatalogueEntry entry = {
-      spec,
-      name,
-      host_name,
-      host_path,
-      size,
-      search::find_state.entry.date,
-      search::find_state.entry.time,
-      signed_file ? std::string_view(header.signature, sizeof header.signature)
-                  : std::string_view(),
-      good ? &header : nullptr,
-      error};
+  const CatalogueEntry entry = {spec,
+                                name,
+                                host_name,
+                                host_path,
+                                size,
+                                search::find_state.entry.date,
+                                search::find_state.entry.time,
+                                signed_file
+                                    ? std::string_view(header.signature, sizeof header.signature)
+                                    : std::string_view(),
+                                good ? &header : nullptr,
+                                error};
   write_catalogue_line(entry);
 }
 

@@ -38,14 +38,16 @@ TEST(LongNames, EachLineShowsTheHostsNameInTheOutputsEncoding) {
       {"UTF-8 counted by characters", "Caf\xC3\xA9.ng", "C.UTF-8", "Caf\xC3\xA9.ng", 7},
       {"UTF-8, longer than 12 in characters", "Caf\xC3\xA9 Guide 1.ng", "C.UTF-8",
        "Caf\xC3\xA9 Guide 1.ng", 15},
-      {"wide characters", "\xE6\x97\xA5\xE6\x9C\xAC.ng", "C.UTF-8",
-       "\xE6\x97\xA5\xE6\x9C\xAC.ng", 5},
-      {"UTF-8 bytes in the C locale, counted as bytes", "Caf\xC3\xA9.ng", "C",
-       "Caf\xC3\xA9.ng", 8},
+      {"wide characters", "\xE6\x97\xA5\xE6\x9C\xAC.ng", "C.UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC.ng",
+       5},
+      {"UTF-8 bytes in the C locale, counted as bytes", "Caf\xC3\xA9.ng", "C", "Caf\xC3\xA9.ng", 8},
       {"Latin-1 in the C locale, its bytes", "lat\xE9n.ng", "C", "lat\xE9n.ng", 8},
       {"not UTF-8 in a UTF-8 locale", "lat\xE9n.ng", "C.UTF-8", "lat?n.ng", 8},
       {"control bytes and a tab", "a\tb\x1B[2J\x7F.ng", "C", "a?b?[2J?.ng", 11},
-      {"controls in a UTF-8 locale, C1 too", "a\x1B\xC2\x9B" "b.ng", "C.UTF-8", "a??b.ng", 7},
+      {"controls in a UTF-8 locale, C1 too",
+       "a\x1B\xC2\x9B"
+       "b.ng",
+       "C.UTF-8", "a??b.ng", 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -54,9 +56,10 @@ TEST(LongNames, EachLineShowsTheHostsNameInTheOutputsEncoding) {
     e2e::put_file(dir, "g/" + c.host_name, bytes);
     const RunResult result =
         run_tomescan({"/L", "g"}, {.cwd = dir.path(), .env = {std::string("LC_ALL=") + c.locale}});
-    const std::string line = line_showing(c.shown, c.columns < 12 ? 12 - c.columns : 0,
-                                          bytes.size());
-    EXPECT_EQ(result.out, e2e::banner + e2e::spec_block("g\\*.NG;g\\*.EH", line, std::to_string(bytes.size()), 1));
+    const std::string line =
+        line_showing(c.shown, c.columns < 12 ? 12 - c.columns : 0, bytes.size());
+    EXPECT_EQ(result.out, e2e::banner + e2e::spec_block("g\\*.NG;g\\*.EH", line,
+                                                        std::to_string(bytes.size()), 1));
     EXPECT_EQ(result.exit_status, 0);
   }
 }

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/glyphs.h"
-#include "platform/limits.h"
-#include "platform/utf8.h"
 #include "platform/core/read_ahead.h"
+#include "platform/glyphs.h"
 #include "platform/host/terminal.h"
+#include "platform/limits.h"
 #include "platform/standard_error.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {

@@ -216,10 +216,9 @@ std::size_t name_for_output(std::string_view name, std::span<char> out) {
   if (page == 0) page = GetOEMCP();
   // A character the page lacks is '?', never a look-alike ("e" for "é").
   const DWORD flags = page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const int bytes =
-      WideCharToMultiByte(page, flags, wide, static_cast<int>(units), out.data(),
-                          static_cast<int>(std::min<std::size_t>(out.size(), INT_MAX)), nullptr,
-                          nullptr);
+  const int bytes = WideCharToMultiByte(
+      page, flags, wide, static_cast<int>(units), out.data(),
+      static_cast<int>(std::min<std::size_t>(out.size(), INT_MAX)), nullptr, nullptr);
   return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 }
 
