@@ -133,7 +133,8 @@ class Host:
         env = dict(os.environ, TZ="UTC", LC_ALL="C")
         command = [self.args.program]
         if self.name == "windows":
-            command = ["bash", self.args.wine_run, self.args.wine_prefix, self.args.program]
+            command = ["bash", os.path.abspath(self.args.wine_run), self.args.wine_prefix,
+                       self.args.program]
         out = {}
         for arguments in runs:
             result = subprocess.run(command + list(arguments), cwd=cwd, env=env, check=False,
