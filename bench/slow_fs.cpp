@@ -4,7 +4,8 @@
 // server answers over a network. It serves requests on many threads, so
 // requests made at the same time wait at the same time.
 //
-//   bench_slow_fs [-l LATENCY] [-t THREADS] [-H NAME] SOURCE MOUNTPOINT
+//   bench_slow_fs [-l LATENCY] [-t THREADS] [-H NAME] [-r BYTES] [-E NAME]
+//                 [-D COUNT] SOURCE MOUNTPOINT
 //
 //   -l LATENCY  the delay per operation: a number with the unit ns, us or ms
 //               (default 1ms); 0 for none
@@ -12,6 +13,12 @@
 //   -H NAME     an open of a file named NAME (in any directory) hangs, as on a
 //               stuck server, until the program that opens it is interrupted
 //               or killed, or for a minute at most; for the tests
+//   -r BYTES    every read answers with at most BYTES bytes, as some servers
+//               and devices do before the end of a file; for the tests
+//   -E NAME     an attribute read of a file named NAME fails with EIO; for
+//               the tests
+//   -D COUNT    a directory read fails with EIO after COUNT entries (".."
+//               and "." among them); for the tests
 //
 // It runs in the foreground until the mount point is unmounted
 // (`fusermount3 -u MOUNTPOINT`) or it gets SIGINT or SIGTERM. The kernel
@@ -38,6 +45,9 @@ namespace {
 long delay_ns = 1'000'000;
 int source_fd = -1;
 const char* hanging_name = nullptr;
+std::size_t read_limit = 0;  // 0: none
+const char* failing_name = nullptr;
+long entries_before_failure = -1;  // -1: none
 constexpr int longest_hang_ms = 60'000;
 
 void wait_a_round_trip() {
@@ -53,12 +63,16 @@ const char* relative(const char* path) {
   return *path == '\0' ? "." : path;
 }
 
+bool is_named(const char* path, const char* name) {
+  if (name == nullptr) return false;
+  const char* slash = std::strrchr(path, '/');
+  return std::strcmp(slash != nullptr ? slash + 1 : path, name) == 0;
+}
+
 // An open of the hanging name waits until the kernel says its caller was
 // interrupted (a signal, or killed).
 void hang_if_named(const char* path) {
-  if (hanging_name == nullptr) return;
-  const char* slash = std::strrchr(path, '/');
-  if (std::strcmp(slash != nullptr ? slash + 1 : path, hanging_name) != 0) return;
+  if (!is_named(path, hanging_name)) return;
   const timespec step{0, 10'000'000};
   for (int waited = 0; waited < longest_hang_ms && fuse_interrupted() == 0; waited += 10) {
     nanosleep(&step, nullptr);
@@ -77,6 +91,7 @@ void* slow_init(fuse_conn_info* /*connection*/, fuse_config* config) {
 
 int slow_getattr(const char* path, struct stat* status, fuse_file_info* file) {
   wait_a_round_trip();
+  if (file == nullptr && is_named(path, failing_name)) return -EIO;
   const int result = file != nullptr
                          ? fstat(static_cast<int>(file->fh), status)
                          : fstatat(source_fd, relative(path), status, AT_SYMLINK_NOFOLLOW);
@@ -99,12 +114,15 @@ int slow_open(const char* path, fuse_file_info* file) {
   const int fd = openat(source_fd, relative(path), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return -errno;
   file->fh = static_cast<std::uint64_t>(fd);
+  // The kernel then hands each short answer to the reader as it is.
+  if (read_limit != 0) file->direct_io = 1;
   return 0;
 }
 
 int slow_read(const char* /*path*/, char* buffer, std::size_t size, off_t offset,
               fuse_file_info* file) {
   wait_a_round_trip();
+  if (read_limit != 0 && size > read_limit) size = read_limit;
   const ssize_t got = pread(static_cast<int>(file->fh), buffer, size, offset);
   return got >= 0 ? static_cast<int>(got) : -errno;
 }
@@ -114,7 +132,7 @@ int slow_release(const char* /*path*/, fuse_file_info* file) {
   return 0;
 }
 
-int slow_readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t /*offset*/,
+int slow_readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset,
                  fuse_file_info* /*file*/, fuse_readdir_flags /*flags*/) {
   wait_a_round_trip();
   const int fd = openat(source_fd, relative(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -125,14 +143,31 @@ int slow_readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t /*o
     close(fd);
     return -error;
   }
+  // With a failure to come, entries go out with their offsets, so that the
+  // kernel asks again from where the reader stands and the failure comes
+  // after the entries before it were read.
+  const bool failing = entries_before_failure >= 0;
+  long number = 0;
+  int result = 0;
   while (const dirent* item = readdir(dir)) {
+    ++number;
+    if (number <= offset) continue;
+    if (failing && number > entries_before_failure) {
+      result = -EIO;
+      break;
+    }
     struct stat status {};
     status.st_ino = item->d_ino;
     status.st_mode = static_cast<mode_t>(DTTOIF(item->d_type));
-    if (fill(buffer, item->d_name, &status, 0, static_cast<fuse_fill_dir_flags>(0)) != 0) break;
+    if (fill(buffer, item->d_name, &status, failing ? number : 0,
+             static_cast<fuse_fill_dir_flags>(0)) != 0) {
+      break;
+    }
   }
   closedir(dir);
-  return 0;
+  // Entries already given reach the reader first; the failure then answers
+  // the next request.
+  return result != 0 && number - 1 > offset ? 0 : result;
 }
 
 // "1ms", "250us", "0": the delay in nanoseconds, or -1.
@@ -149,7 +184,8 @@ long parse_latency(const char* text) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: bench_slow_fs [-l LATENCY] [-t THREADS] [-H NAME] SOURCE MOUNTPOINT\n");
+               "usage: bench_slow_fs [-l LATENCY] [-t THREADS] [-H NAME] [-r BYTES] [-E NAME] "
+               "[-D COUNT] SOURCE MOUNTPOINT\n");
   return 2;
 }
 
@@ -158,12 +194,18 @@ int usage() {
 int main(int argc, char** argv) {
   unsigned threads = 64;
   int option = 0;
-  while ((option = getopt(argc, argv, "l:t:H:")) != -1) {
+  while ((option = getopt(argc, argv, "l:t:H:r:E:D:")) != -1) {
     if (option == 'l') {
       delay_ns = parse_latency(optarg);
       if (delay_ns < 0) return usage();
     } else if (option == 'H') {
       hanging_name = optarg;
+    } else if (option == 'r') {
+      read_limit = std::strtoul(optarg, nullptr, 10);
+    } else if (option == 'E') {
+      failing_name = optarg;
+    } else if (option == 'D') {
+      entries_before_failure = std::strtol(optarg, nullptr, 10);
     } else if (option == 't') {
       threads = static_cast<unsigned>(std::strtoul(optarg, nullptr, 10));
       if (threads == 0) return usage();

@@ -6,7 +6,8 @@
 // Checked against a model of the rules: the options, the stop flag, every
 // slot's text (zero-terminated within its slot, at most ten stored, a
 // directory in its two-spec form, the default when no spec was named), and
-// the exact output: usage, "Invalid option" and "Spec too long" lines.
+// the exact standard output: the usage text of /? (a mistake and "Spec too
+// long" go to standard error).
 
 #include <sys/stat.h>
 
@@ -33,7 +34,10 @@ const std::string usage_text =
     "   /P   Pause after a screen full of information\n"
     "   /?   This help screen\n"
     "   /L   Show each file by the host's own long name\n"
-    "   --json  A catalogue instead: one JSON object per file found\n";
+    "   --help      This help screen\n"
+    "   --version   The program's name and version\n"
+    "   --json      A catalogue instead: one JSON object per file found\n"
+    "   --          Every argument after it is a directory or a file spec\n";
 
 std::string decode_argument(std::string_view raw) {
   std::string argument;
@@ -77,26 +81,48 @@ std::string renamed(const std::string& argument) {
   return platform::with_dos_names(argument.c_str(), " ;,", out) ? out : argument;
 }
 
+// The switch letters of an option: each of a run of "/" and one character
+// ("/C/P"), else the second character alone.
+std::string switches_of(const std::string& argument) {
+  if (argument == "--help") return "?";
+  bool run = argument.size() >= 4 && argument.size() % 2 == 0;
+  for (std::size_t at = 0; run && at < argument.size(); at += 2) {
+    run = argument[at] == '/' && argument[at + 1] != '/';
+  }
+  if (!run) return std::string(1, argument.size() > 1 ? argument[1] : '\0');
+  std::string letters;
+  for (std::size_t at = 1; at < argument.size(); at += 2) letters.push_back(argument[at]);
+  return letters;
+}
+
 Expected model(const std::vector<std::string>& arguments) {
   Expected e;
   bool named = false;
+  bool ended = false;
   for (std::size_t i = 1; i < arguments.size() && !e.stop; ++i) {
     const std::string& argument = arguments[i];
-    if (is_option(argument)) {
-      const char which = argument == "--help" ? '?' : argument.size() > 1 ? argument[1] : '\0';
-      if (argument == "--json") {
-        e.catalogue = true;
-      } else if (which == 'P' || which == 'p') {
-        e.pause = true;
-      } else if (which == 'C' || which == 'c') {
-        e.credits = true;
-      } else if (which == 'L' || which == 'l') {
-        e.long_names = true;
-      } else {
-        if (which != '?') {
-          e.output += "Invalid option " + argument + ".\n";
-          e.invalid = true;
-        }
+    if (!ended && argument == "--") {
+      ended = true;
+      continue;
+    }
+    // --version is answered before the command line is parsed; here it does nothing.
+    if (!ended && argument == "--version") continue;
+    if (!ended && argument == "--json") {
+      e.catalogue = true;
+      continue;
+    }
+    if (!ended && is_option(argument)) {
+      const std::string letters = switches_of(argument);
+      const bool invalid = letters.find_first_not_of("PpCcLl?") != std::string::npos;
+      if (invalid) {
+        e.invalid = true;
+        e.stop = true;
+        continue;
+      }
+      e.pause = e.pause || letters.find_first_of("Pp") != std::string::npos;
+      e.credits = e.credits || letters.find_first_of("Cc") != std::string::npos;
+      e.long_names = e.long_names || letters.find_first_of("Ll") != std::string::npos;
+      if (letters.find('?') != std::string::npos) {
         e.output += usage_text;
         e.stop = true;
       }
@@ -107,11 +133,7 @@ Expected model(const std::vector<std::string>& arguments) {
     const std::string text = renamed(argument);
     const std::string stored =
         platform::is_directory(text.c_str()) ? text + "\\*.NG;" + text + "\\*.EH" : text;
-    if (stored.size() < spec_slot_size) {
-      e.slots.push_back(stored);
-    } else {
-      e.output += "Spec too long: " + argument + "\n";
-    }
+    if (stored.size() < spec_slot_size) e.slots.push_back(stored);
   }
   // A refused argument named a spec all the same.
   if (!e.stop && !named) e.slots.emplace_back(lister::default_spec);
@@ -155,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(lister::options.long_names == expected.long_names, "/L before any stop sets it");
   fuzz::require(lister::options.catalogue == expected.catalogue, "--json before any stop sets it");
   fuzz::require(lister::invalid_option_given == expected.invalid, "an invalid option is noted");
-  fuzz::require(written == expected.output, "the usage, invalid-option and too-long lines");
+  fuzz::require(written == expected.output, "the usage text of /? alone on standard output");
   for (std::size_t slot = 0; slot < spec_slots; ++slot) {
     const char* text = specs.slots[slot];
     fuzz::require(std::memchr(text, '\0', spec_slot_size) != nullptr,

@@ -5,6 +5,7 @@
 
 #include "lister/paged_output.h"
 #include "platform/ascii.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/standard_error.h"
 #include "search/found_path.h"
@@ -28,69 +29,158 @@ bool is_option(const char* argument) {
   return argument[1] == '\0' || argument[2] == '\0' || !platform::names_path_from_root(argument);
 }
 
+// The usage text: the five lines of the DOS program, then the forms that
+// every command-line tool answers.
+constexpr const char* usage_lines[] = {
+    "Usage:",
+    "   TOMESCAN [options] [directories]",
+    "   /C   Display credit information",
+    "   /P   Pause after a screen full of information",
+    "   /?   This help screen",
+    "   /L   Show each file by the host's own long name",
+    "   --help      This help screen",
+    "   --version   The program's name and version",
+    "   --json      A catalogue instead: one JSON object per file found",
+    "   --          Every argument after it is a directory or a file spec",
+};
+
+// A mistake on the command line is a diagnostic: standard error, so that a
+// listing redirected into a file shows it on the screen.
+void report_usage() {
+  for (const char* line : usage_lines) {
+    const std::string_view pieces[] = {line};
+    platform::write_error_line(pieces);
+  }
+}
+
 void report_invalid_option(const char* argument) {
+  // The banner first, where both go to one place.
+  platform::flush_output();
   const std::string_view pieces[] = {"Invalid option ", argument, "."};
-  print_line(pieces);
+  platform::write_error_line(pieces);
+  report_usage();
 }
 
 void report_spec_too_long(const char* argument) {
   const std::string_view pieces[] = {"Spec too long: ", argument};
-  print_line(pieces);
+  platform::report_unlisted(pieces);
 }
 
-constexpr std::string_view catalogue_option = "--json";
+// What an option argument asks for: flags to set, and whether it ends the
+// run (and how).
+enum class Stop : unsigned char { none, usage, invalid, version };
+struct Option {
+  bool pause;
+  bool credits;
+  bool long_names;
+  bool catalogue;
+  Stop stop;
+};
 
-// /P, /C, /L and --json set a flag and parsing goes on; every other option
-// ends the run.
-bool sets_a_flag(const char* argument) {
-  if (argument == catalogue_option) return true;
-  const char second = platform::ascii_upper(argument[1]);
-  return second == 'P' || second == 'C' || second == 'L';
+// One switch letter of an option: /P, /C and /L set a flag, /? asks for the
+// usage text, any other is invalid.
+void take_switch(char letter, Option& option) {
+  switch (platform::ascii_upper(letter)) {
+    case 'P':
+      option.pause = true;
+      break;
+    case 'C':
+      option.credits = true;
+      break;
+    case 'L':
+      option.long_names = true;
+      break;
+    case '?':
+      if (option.stop == Stop::none) option.stop = Stop::usage;
+      break;
+    default:
+      option.stop = Stop::invalid;
+      break;
+  }
 }
 
-// True when the option is among the arguments before any option that ends
-// the run (/?, --help, an invalid option): nothing after such an option has
-// an effect.
-bool option_given(std::span<const char* const> arguments, std::string_view option) {
+// "/C/P", as DOS users write DIR /W/P: groups of "/" and one character, at
+// least two of them.
+bool is_switch_run(std::string_view argument) {
+  if (argument.size() < 4 || argument.size() % 2 != 0) return false;
+  for (std::size_t at = 0; at < argument.size(); at += 2) {
+    if (argument[at] != '/' || argument[at + 1] == '/') return false;
+  }
+  return true;
+}
+
+// An option by its second character ("/Pause" is /P), a run of switches by
+// each, "--help", "--version" and "--json" whole. An invalid switch in a run
+// makes the whole argument invalid.
+Option read_option(const char* argument) {
+  const std::string_view text(argument);
+  Option option{false, false, false, false, Stop::none};
+  if (text == "--help") {
+    option.stop = Stop::usage;
+  } else if (text == "--version") {
+    option.stop = Stop::version;
+  } else if (text == "--json") {
+    option.catalogue = true;
+  } else if (is_switch_run(text)) {
+    for (std::size_t at = 1; at < text.size(); at += 2) take_switch(text[at], option);
+  } else {
+    take_switch(argument[1], option);
+  }
+  return option;
+}
+
+// "--" ends the options: every argument after it is a spec.
+bool ends_options(const char* argument) {
+  return std::string_view(argument) == "--";
+}
+
+// The options as the run takes them before the command line is parsed: up
+// to the first that ends the run (/?, --help, an invalid option, --version),
+// which is the one whose stop is kept; nothing after it has an effect.
+Option options_up_to_stop(std::span<const char* const> arguments) {
+  Option taken{false, false, false, false, Stop::none};
   for (std::size_t index = 1; index < arguments.size(); ++index) {
     const char* argument = arguments[index];
+    if (ends_options(argument)) break;
     if (!is_option(argument)) continue;
-    if (argument == option) return true;
-    if (!sets_a_flag(argument)) return false;
+    const Option option = read_option(argument);
+    taken.catalogue = taken.catalogue || option.catalogue;
+    if (option.stop != Stop::none) {
+      taken.stop = option.stop;
+      break;
+    }
   }
-  return false;
+  return taken;
 }
 
-// Handles one option by its second character ("--help" whole, as every
-// command-line tool takes it). Returns true when it stops the run.
+void set_flags(const Option& option) {
+  options.pause = options.pause || option.pause;
+  options.credits = options.credits || option.credits;
+  options.long_names = options.long_names || option.long_names;
+  options.catalogue = options.catalogue || option.catalogue;
+}
+
+// Handles one option. Returns true when it stops the run.
 bool take_option(const char* argument) {
-  if (std::string_view(argument) == "--help") {
-    show_usage();
-    return true;
-  }
-  if (argument == catalogue_option) {
-    options.catalogue = true;
-    return false;
-  }
-  switch (platform::ascii_upper(argument[1])) {
-    case 'P':
-      options.pause = true;
-      return false;
-    case 'C':
-      options.credits = true;
-      return false;
-    case 'L':
-      options.long_names = true;
-      return false;
-    case '?':
-      show_usage();
-      return true;
-    default:
-      report_invalid_option(argument);
-      show_usage();
+  const Option option = read_option(argument);
+  switch (option.stop) {
+    case Stop::invalid:
       invalid_option_given = true;
+      report_invalid_option(argument);
       return true;
+    case Stop::usage:
+      set_flags(option);
+      show_usage();
+      return true;
+    case Stop::none:
+      set_flags(option);
+      return false;
+    case Stop::version:
+      // The run writes the version line alone before the command line is
+      // read (asks_for_version); after a stop it has no effect.
+      return false;
   }
+  return false;
 }
 
 // Puts the argument's stored form into the slot: a directory becomes its
@@ -122,21 +212,15 @@ void show_banner() {
 }
 
 void show_usage() {
-  print_line("Usage:");
-  print_line("   TOMESCAN [options] [directories]");
-  print_line("   /C   Display credit information");
-  print_line("   /P   Pause after a screen full of information");
-  print_line("   /?   This help screen");
-  print_line("   /L   Show each file by the host's own long name");
-  print_line("   --json  A catalogue instead: one JSON object per file found");
+  for (const char* line : usage_lines) print_line(line);
 }
 
 bool asks_for_version(std::span<const char* const> arguments) {
-  return option_given(arguments, "--version");
+  return options_up_to_stop(arguments).stop == Stop::version;
 }
 
 bool asks_for_catalogue(std::span<const char* const> arguments) {
-  return option_given(arguments, catalogue_option);
+  return options_up_to_stop(arguments).catalogue;
 }
 
 void show_version() {
@@ -150,10 +234,13 @@ bool parse_command_line(std::span<const char* const> arguments, SpecList& specs)
   // A spec argument refused as too long still names a spec: the current
   // directory is not listed in its place.
   bool spec_named = false;
+  bool options_ended = false;
   dropped_specs = 0;
   for (std::size_t index = 1; index < arguments.size() && !stop; ++index) {
     const char* argument = arguments[index];
-    if (is_option(argument)) {
+    if (!options_ended && ends_options(argument)) {
+      options_ended = true;
+    } else if (!options_ended && is_option(argument)) {
       stop = take_option(argument);
     } else if (argument[0] == '\0') {
       continue;
@@ -185,7 +272,7 @@ void report_dropped_specs() {
   const std::string_view pieces[] = {
       "tomescan: ", std::string_view(count, length), dropped_specs == 1 ? " spec" : " specs",
       " past the tenth left out; quote a pattern or name a directory"};
-  platform::write_error_line(pieces);
+  platform::report_unlisted(pieces);
 }
 
 }  // namespace lister

@@ -24,8 +24,17 @@ void copy_field(const char* field, std::size_t field_size, std::span<char> out) 
 }  // namespace
 
 int read_guide_header(platform::FileHandle file, GuideHeader& record) {
-  const long got = platform::read_file(file, &record, sizeof record);
-  return got == static_cast<long>(sizeof record) ? 0 : 1;
+  // A file server, a network redirector or a device may answer a request
+  // with fewer bytes than the file still holds: the record is read until it
+  // is whole or the file ends.
+  char* bytes = static_cast<char*>(static_cast<void*>(&record));
+  std::size_t got = 0;
+  while (got < sizeof record) {
+    const long part = platform::read_file(file, bytes + got, sizeof record - got);
+    if (part <= 0) break;
+    got += static_cast<std::size_t>(part);
+  }
+  return got == sizeof record ? 0 : 1;
 }
 
 bool is_guide_signature(const GuideHeader& record) noexcept {

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "lister/catalogue.h"
 #include "lister/guide_header.h"
 #include "lister/paged_output.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/limits.h"
 #include "platform/text_library.h"
@@ -26,14 +28,60 @@ constexpr char error_not_guide[] = "Not a norton guide.";
 
 // A name, a 20-digit size, the date, the time, a title and four blanks.
 constexpr std::size_t file_line_size = 128;
-// A 64-bit total with its commas.
-constexpr std::size_t total_text_size = 32;
+// A total of up to 39 digits with its commas.
+constexpr std::size_t total_text_size = 56;
 constexpr std::size_t stamp_text_size = 10;
+
+// The byte total, held as whole units of 10^18 bytes and the rest: any
+// number of sizes of 64 bits adds up without wrapping (the units hold 2^64
+// of them; a listing meets fewer than 2^61 files of the largest size), on
+// every host, also where the compiler has no type of 128 bits.
+inline constexpr std::uint64_t total_unit = 1'000'000'000'000'000'000;
+struct ByteTotal {
+  std::uint64_t units;
+  std::uint64_t rest;  // below total_unit
+};
 
 struct SpecTotals {
   std::uint64_t files;
-  std::uint64_t bytes;
+  ByteTotal bytes;
 };
+
+void add_bytes(ByteTotal& total, std::uint64_t size) {
+  total.units += size / total_unit;
+  total.rest += size % total_unit;  // below 2 * 10^18: no wrap
+  if (total.rest >= total_unit) {
+    total.rest -= total_unit;
+    ++total.units;
+  }
+}
+
+// The decimal digits of the value, at least `width` of them (zeros in front),
+// written at `at`; returns the position after them.
+std::size_t put_digits(std::uint64_t value, std::size_t width, std::span<char> out,
+                       std::size_t at) {
+  char digits[20];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count < width) digits[count++] = '0';
+  while (count > 0 && at + 1 < out.size()) out[at++] = digits[--count];
+  return at;
+}
+
+// The total's decimal text: no leading zeros, "0" for none.
+void total_to_text(const ByteTotal& total, std::span<char> out) {
+  std::size_t at = 0;
+  if (total.units != 0) {
+    at = put_digits(total.units, 1, out, at);
+    at = put_digits(total.rest, 18, out, at);
+  } else {
+    at = put_digits(total.rest, 1, out, at);
+  }
+  out[at] = '\0';
+}
 
 // The error text takes the title's place in the file's line.
 template <std::size_t N>
@@ -145,7 +193,7 @@ void list_file(const char* spec, const char* name, const char* path, GuideHeader
     return;
   }
   ++totals.files;
-  totals.bytes += size;
+  add_bytes(totals.bytes, size);
   if (options.credits) {
     print_credit_lines(header);
   }
@@ -153,7 +201,7 @@ void list_file(const char* spec, const char* name, const char* path, GuideHeader
 
 void print_totals(const SpecTotals& totals) {
   char bytes[total_text_size];
-  platform::long_to_text(static_cast<std::int64_t>(totals.bytes), bytes);
+  total_to_text(totals.bytes, bytes);
   platform::insert_thousands(bytes);
   char line[total_text_size + 48];
   static_cast<void>(std::snprintf(line, sizeof line, "  %s bytes in %" PRIu64 " NG file(s)", bytes,
@@ -177,8 +225,10 @@ void list_spec(const char* spec, GuideHeader& header) {
     const std::string_view nothing[] = {"No Norton Guides found in ", spec, "."};
     print_line(nothing);
   }
-  SpecTotals totals = {0, 0};
-  while (name[0] != '\0') {
+  SpecTotals totals = {0, {0, 0}};
+  // Once standard output is gone nobody reads the listing: no further guide
+  // is opened, as no line of it could be written.
+  while (name[0] != '\0' && !platform::output_failed()) {
     list_file(spec, name, path, header, totals);
     search::spec_find_next(name);
     search::found_file_path(path);
@@ -192,7 +242,8 @@ void list_guides(const SpecList& specs) {
   // One record for the whole listing: a short read shows the previous file's bytes.
   GuideHeader header;
   std::memset(&header, 0, sizeof header);
-  for (std::size_t slot = 0; slot < spec_slots && specs.slots[slot][0] != '\0'; ++slot) {
+  for (std::size_t slot = 0;
+       slot < spec_slots && specs.slots[slot][0] != '\0' && !platform::output_failed(); ++slot) {
     list_spec(specs.slots[slot], header);
   }
 }

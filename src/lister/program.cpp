@@ -4,6 +4,7 @@
 #include "lister/guide_listing.h"
 #include "lister/paged_output.h"
 #include "platform/console.h"
+#include "platform/standard_error.h"
 
 namespace lister {
 
@@ -36,7 +37,9 @@ int run_program(std::span<const char* const> arguments) {
   if (!stop) {
     report_dropped_specs();
   }
-  return invalid_option_given ? 2 : 0;
+  if (invalid_option_given) return 2;
+  // Something asked for could not be listed; each was said on standard error.
+  return platform::run_failed() ? 1 : 0;
 }
 
 }  // namespace lister

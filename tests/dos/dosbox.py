@@ -19,7 +19,10 @@ USAGE = [
     "   /P   Pause after a screen full of information",
     "   /?   This help screen",
     "   /L   Show each file by the host's own long name",
-    "   --json  A catalogue instead: one JSON object per file found",
+    "   --help      This help screen",
+    "   --version   The program's name and version",
+    "   --json      A catalogue instead: one JSON object per file found",
+    "   --          Every argument after it is a directory or a file spec",
 ]
 PROMPT = "Press a key to continue..."
 NOT_GUIDE = "Not a norton guide."
@@ -97,15 +100,22 @@ def copy_examples(source, target):
     return expected
 
 
+def mount_line(letter, path):
+    """A host directory, or a diskette image (.img) that DOSBox reads as FAT."""
+    if path.endswith(".img"):
+        return f"imgmount {letter.lower()} \"{path}\" -t floppy"
+    return f"mount {letter.lower()} \"{path}\""
+
+
 def run_dosbox(dosbox, drives, batch_lines, work, timeout=120):
-    """Mounts the drives ({"C": dir, ...}), runs the batch file on C: and
+    """Mounts the drives ({"C": dir, "E": image, ...}), runs the batch file on C: and
     ends DOSBox. The batch's own output and DOSBox's are in work/dosbox.log.
     A run that waits for ever (for a key) is ended after `timeout` seconds:
     the cases after it then find no output."""
     c = drives["C"]
     with open(os.path.join(c, "SUITE.BAT"), "w", newline="\r\n") as bat:
         bat.write("@ECHO OFF\n" + "\n".join(batch_lines) + "\n")
-    mounts = "\n".join(f"mount {letter.lower()} \"{path}\"" for letter, path in drives.items())
+    mounts = "\n".join(mount_line(letter, path) for letter, path in drives.items())
     conf = os.path.join(work, "dosbox.conf")
     with open(conf, "w") as f:
         f.write(f"""[sdl]

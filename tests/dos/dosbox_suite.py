@@ -12,6 +12,7 @@ import shutil
 import sys
 
 import dosbox
+import fat_image
 from dosbox import BANNER, NOT_GUIDE, PROMPT, READ_ERROR, USAGE, file_line, totals_line, utc
 
 
@@ -53,11 +54,25 @@ def make_fixture(d):
     f.add("DEVICE\\CON.NG", dosbox.guide("Console"), utc(1993, 4, 8, 9, 5))
     # Past 64 KiB DOS gives a size's high word apart; past 7 digits the column widens.
     f.add("BIG\\BIG.NG", dosbox.guide("Big"), utc(2020, 1, 1, 23, 59), size=12345678)
+    # ANSI.SYS would clear the screen, colour it and remap F1; a line end
+    # would split the line.
+    f.add("HOSTILE\\EVIL.NG", dosbox.guide("\x1b[2J\x1b[1;44;33mX\nY\x7f\xb3",
+                                            ['\x1b[0;59;"DIR";13p']),
+          utc(1993, 4, 8, 9, 5))
     for directory, count in (("MANY", 500), ("PAGE", 50)):
         for i in range(count):
             f.add(f"{directory}\\G{i:03d}.NG", dosbox.guide(f"Guide {i}"),
                   utc(1994, 1, 1 + i % 28, 8, 0))
     return f
+
+
+def make_image_fixture(d):
+    """The guides of drive E:, a FAT disk: there DOSBox's CD enters the
+    first match of a pattern, as no real DOS does."""
+    e = Fixture(d)
+    e.add("REAL\\R.NG", dosbox.guide("Real"), utc(1995, 5, 5, 10, 10))
+    e.add("WILD\\SUB\\W.NG", dosbox.guide("Inside"), utc(1995, 5, 7, 12, 14))
+    return e
 
 
 @dataclasses.dataclass
@@ -78,6 +93,7 @@ class Case:
     console_keys: str = None
     errors: list = None
     closed: bool = False
+    output_to: str = None  # standard output into this DOS path instead
     memory: str = None  # paragraphs (hex) of memory left for the run
 
 
@@ -89,6 +105,24 @@ def paged(lines):
         page = lines[start:start + 24]
         out += page + ([PROMPT] if len(page) == 24 and start + 24 < len(lines) else [])
     return out
+
+
+def image_cases(e):
+    """The cases on drive E:, the FAT disk."""
+    size = e.files["REAL\\R.NG"][0]
+    return [
+        # "*" is "*." to DOS, names without an extension, and the search does
+        # not offer the directory WILD\SUB, which DOSBox's CD would enter.
+        Case("a wildcard last component is a pattern, never a directory", "E:\\",
+             "REAL\\*.* WILD\\*",
+             BANNER + spec_block("REAL\\*.*", [e.line("REAL\\R.NG", "Real")], 1, size) +
+             nothing_found("WILD\\*")),
+        # Drive F: is a floppy with 1 KiB free: the listing ends at the first
+        # write that does not fit.
+        Case("standard output onto a full disk", "C:\\", "D:\\MANY", None, status=1,
+             errors=["tomescan: error writing standard output: disk full"],
+             output_to="F:\\LIST.TXT"),
+    ]
 
 
 def cases(f, examples_expected):
@@ -107,6 +141,11 @@ def cases(f, examples_expected):
                                    total)
 
     many = listing("MANY", 500)
+    # The PAGE listing with /C: a blank line after each guide's, for its
+    # credits (none).
+    with_credits = []
+    for line in listing("PAGE", 50):
+        with_credits += [line, ""] if line.startswith("G0") else [line]
     page = paged(listing("PAGE", 50))
     # A directory's two specs take twice its length and 11: 44 characters fill
     # a slot's 99, 45 do not fit.
@@ -116,8 +155,11 @@ def cases(f, examples_expected):
     return [
         Case("examples with credits", "C:\\EX", "/C", examples_expected.replace("\n", "\r\n")),
         Case("usage", "C:\\", "/?", BANNER + USAGE),
+        # A mistake on the command line is a diagnostic: handle 2, the console.
         Case("invalid option ends the run", "C:\\", "/c /X D:\\GUIDES",
-             BANNER + ["Invalid option /X."] + USAGE, status=2),
+             BANNER, status=2, errors=["Invalid option /X."] + USAGE),
+        Case("an invalid switch among switches written together", "C:\\", "/C/X D:\\GUIDES",
+             BANNER, status=2, errors=["Invalid option /C/X."] + USAGE),
         Case("default specs in the current directory", "D:\\GUIDES", "",
              BANNER + spec_block("*.NG;*.EH", guides + [c], 3, 3 * size)),
         Case("directories on another drive, either separator", "C:\\", "D:\\GUIDES D:/GUIDES/SUB",
@@ -140,19 +182,24 @@ def cases(f, examples_expected):
              BANNER + spec_block("A.NG B.NG", [a, b], 2, 2 * size) +
              spec_block("C.EH", [c], 1, size)),
         Case("ten spec arguments at most, the eleventh noted", "D:\\GUIDES", "A.NG " * 10 + "B.NG",
-             BANNER + spec_block("A.NG", [a], 1, size) * 10,
+             BANNER + spec_block("A.NG", [a], 1, size) * 10, status=1,
              # One row of the 80-column console, which it would wrap onto two.
              errors=["tomescan: 1 spec past the tenth left out; quote a pattern or name a "
                      "directory"]),
         # The refused one takes no slot: the one after it is listed.
+        # The line "Spec too long: ..." goes to the console: the command tail
+        # has no room for DOSTEST's own arguments before these.
         Case("a spec too long for its slot", "C:\\", too_long + " " + fits,
-             BANNER + ["Spec too long: " + too_long] +
-             spec_block(f"{fits}\\*.NG;{fits}\\*.EH", sub, 1, size)),
+             BANNER + spec_block(f"{fits}\\*.NG;{fits}\\*.EH", sub, 1, size), status=1),
         Case("a spec of 100 characters is too long", "D:\\GUIDES", "B.NG" + ";" * 96,
-             BANNER + ["Spec too long: B.NG" + ";" * 96]),
+             BANNER, status=1),
         Case("sizes of 64 KiB and more", "C:\\", "D:\\BIG",
              BANNER + spec_block("D:\\BIG\\*.NG;D:\\BIG\\*.EH", [f.line("BIG\\BIG.NG", "Big")], 1,
                                  12345678)),
+        Case("a guide's control bytes are shown, not obeyed", "C:\\", "/C D:\\HOSTILE",
+             BANNER + spec_block("D:\\HOSTILE\\*.NG;D:\\HOSTILE\\*.EH",
+                                 [f.line("HOSTILE\\EVIL.NG", "?[2J?[1;44;33mX?Y?\xb3"),
+                                  '?[0;59;"DIR";13p', ""], 1, size)),
         Case("a directory that is not there", "C:\\", "D:\\NOWHERE",
              BANNER + nothing_found("D:\\NOWHERE")),
         # Its size is the one the search found; reading it would wait for a key.
@@ -166,6 +213,11 @@ def cases(f, examples_expected):
         # read, so the second pause takes the "a" and no key is left.
         Case("pauses on the console, an arrow one key", "C:\\", "/P D:\\PAGE",
              page[-24:] + ["", "keys left: 0"], console_keys="4800 1E61"),
+        # Switches written together, as DIR /W/P: /C's blank line after each
+        # guide, and /P's pauses, four of them with five keys pushed.
+        Case("switches written together each take effect", "C:\\", "/C/P D:\\PAGE",
+             paged(with_credits)[-24:] + ["", "keys left: 1"],
+             console_keys="1E61 1E62 1E63 1E64 1E65"),
         # Keys from a file on the console: the pause reads standard input,
         # not the keyboard, and at the file's end goes on at once.
         Case("pauses on the console, keys from a file to its end", "C:\\", "/P D:\\PAGE",
@@ -207,7 +259,7 @@ def batch_for(index, case):
     if case.console_keys is not None:
         lines += ["CLS", "C:\\DOSTEST.COM KEYS " + case.console_keys]
     elif not case.closed:
-        run += f" > {out}.TXT"
+        run += f" > {case.output_to or out + '.TXT'}"
     lines += [
         run,
         # DOSBox opens the redirection of an IF line whose test fails, which
@@ -225,7 +277,7 @@ def batch_for(index, case):
     ]
     if case.console_keys is not None:
         lines.append(f"C:\\DOSTEST.COM SCREEN > {out}.TXT")
-    return lines + ["D:", "CD \\", "C:", "CD \\"]
+    return lines + ["D:", "CD \\", "E:", "CD \\", "C:", "CD \\"]
 
 
 def text_of(expected):
@@ -258,6 +310,16 @@ def main():
     examples_expected = dosbox.copy_examples(args.source, os.path.join(c, "EX"))
     fixture = make_fixture(d)
     all_cases = cases(fixture, examples_expected)
+    drives = {"C": c, "D": d}
+    missing = fat_image.missing_tools()
+    if missing:
+        print(f"left out: the cases on a FAT disk, for want of {', '.join(missing)} "
+              "(Debian: dosfstools, mtools)")
+    else:
+        tree = os.path.join(args.work, "e")
+        all_cases += image_cases(make_image_fixture(tree))
+        drives["E"] = fat_image.floppy(os.path.join(args.work, "e.img"), tree)
+        drives["F"] = fat_image.full_floppy(os.path.join(args.work, "f.img"), free=1024)
     batch = []
     for index, case in enumerate(all_cases):
         if case.keys is not None:
@@ -268,7 +330,7 @@ def main():
     batch += [f"C:\\DOSTEST.COM LASTROW {byte:02X} > C:\\OUT\\ROW{byte:02X}.TXT"
               for byte in LAST_ROWS]
     batch += ["C:\\DOSTEST.COM TRANSFER C:\\T*.COM > C:\\OUT\\TRANSFER.TXT"]
-    dosbox.run_dosbox(args.dosbox, {"C": c, "D": d}, batch, args.work)
+    dosbox.run_dosbox(args.dosbox, drives, batch, args.work)
 
     passed, failures = 0, []
     out = os.path.join(c, "OUT")

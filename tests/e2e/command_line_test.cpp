@@ -62,29 +62,53 @@ TEST(CommandLine, OptionsStopsAndExitStatus) {
       {
           {{}, banner + listing, 0},
           {{"/?"}, banner + usage, 0},
-          {{"/X"}, banner + "Invalid option /X.\n" + usage, 2},
-          {{"/X", "/?"}, banner + "Invalid option /X.\n" + usage, 2},
+          // A mistake on the command line is a diagnostic: standard error.
+          {{"/X"}, banner, 2, "Invalid option /X.\n" + usage},
+          {{"/X", "/?"}, banner, 2, "Invalid option /X.\n" + usage},
           {{"/?", "/X"}, banner + usage, 0},
           {{"/Pause"}, banner + listing, 0},
           {{"-c"}, banner + with_credits, 0},
-          {{"/"}, banner + "Invalid option /.\n" + usage, 2},
-          {{"-xyz long"}, banner + "Invalid option -xyz long.\n" + usage, 2},
+          {{"/"}, banner, 2, "Invalid option /.\n" + usage},
+          {{"-xyz long"}, banner, 2, "Invalid option -xyz long.\n" + usage},
           {{"/C", "/?"}, banner + usage, 0},
-          {{"help.ng", "/Q", "/C"}, banner + "Invalid option /Q.\n" + usage, 2},
+          {{"help.ng", "/Q", "/C"}, banner, 2, "Invalid option /Q.\n" + usage},
           {{"help.ng", "/c"},
            banner + spec_block("help.ng", file_line("HELP.NG", 442, "Help") + "By someone\n\n",
                                "442", 1),
            0},
+          // Switches written together, as DOS users write DIR /W/P, each take
+          // effect; one invalid makes the whole argument invalid. Anything
+          // else is read by its second character.
+          {{"/P/C"}, banner + with_credits, 0},
+          {{"/c/P/c"}, banner + with_credits, 0},
+          {{"/C/X"}, banner, 2, "Invalid option /C/X.\n" + usage},
+          {{"/C/?"}, banner + usage, 0},
+          {{"/?/X"}, banner, 2, "Invalid option /?/X.\n" + usage},
+          {{"/C/"}, banner + with_credits, 0},
+          {{"/C/PX"}, banner + with_credits, 0},
+          {{"-c/p"}, banner + with_credits, 0},
+          // "--" ends the options: what follows is a spec, "/C" and "--" too.
+          {{"--", "help.ng", "/C"},
+           banner + spec_block("help.ng", file_line("HELP.NG", 442, "Help"), "442", 1) +
+               nothing_found("/C"),
+           0},
+          {{"/C", "--", "--", "help.ng"},
+           banner + nothing_found("--") +
+               spec_block("help.ng", file_line("HELP.NG", 442, "Help") + "By someone\n\n", "442",
+                          1),
+           0},
+          {{"--", "--version"}, banner + nothing_found("--version"), 0},
           // The forms every command-line tool answers; any other "--" is read as "-".
           {{"--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
           {{"/C", "help.ng", "--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
           {{"--version", "/X"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
           // An option that ends the run comes first: nothing after it counts.
-          {{"/X", "--version"}, banner + "Invalid option /X.\n" + usage, 2},
+          {{"/X", "--version"}, banner, 2, "Invalid option /X.\n" + usage},
+          {{"/C/?", "--version"}, banner + usage, 0},
           {{"--help", "--version"}, banner + usage, 0},
           {{"--help"}, banner + usage, 0},
           {{"/C", "--help", "help.ng"}, banner + usage, 0},
-          {{"--verbose"}, banner + "Invalid option --verbose.\n" + usage, 2},
+          {{"--verbose"}, banner, 2, "Invalid option --verbose.\n" + usage},
       });
 }
 
@@ -151,8 +175,8 @@ TEST(CommandLine, ArgumentsPastTheTenthAreNotedOnStandardError) {
   eleven.emplace_back("/C");
   args.emplace_back("/C");
   run_cases(dir, {
-                     {eleven, ten, 0, "tomescan: 1 spec" + advice},
-                     {args, ten, 0, "tomescan: 26 specs" + advice},
+                     {eleven, ten, 1, "tomescan: 1 spec" + advice},
+                     {args, ten, 1, "tomescan: 26 specs" + advice},
                      // Nothing is listed after a stop, so nothing is noted either.
                      {{args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7],
                        args[8], args[9], args[10], "/?"},
@@ -180,12 +204,13 @@ TEST(CommandLine, LongArguments) {
                       banner + spec_block(deep + "\\*.NG;" + deep + "\\*.EH",
                                           file_line("DEEP.NG", 442, "Deep"), "442", 1),
                       0},
-                     {{too_long, "nosuch.ng"},
-                      banner + "Spec too long: " + too_long + "\n" + nothing_found("nosuch.ng"),
-                      0},
+                     {{too_long, "here.ng"},
+                      banner + spec_block("here.ng", file_line("HERE.NG", 442, "Here"), "442", 1),
+                      1,
+                      "Spec too long: " + too_long + "\n"},
                      // The refused argument named a spec: the current directory,
                      // which holds a guide, is not listed in its place.
-                     {{too_long}, banner + "Spec too long: " + too_long + "\n", 0},
+                     {{too_long}, banner, 1, "Spec too long: " + too_long + "\n"},
                  });
 }
 

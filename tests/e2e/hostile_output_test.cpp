@@ -23,6 +23,7 @@
 
 #include "e2e/listing_text.h"
 #include "gtest/gtest.h"
+#include "platform/ascii.h"
 #include "support/emulator.h"
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
@@ -119,11 +120,22 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The PC's bytes with the controls that would act or split a line as '?'.
+std::string masked(std::string text) {
+  platform::mask_acting_controls(text);
+  return text;
+}
+
+// Elsewhere than in a UTF-8 locale the PC's bytes go out as they are, but
+// for the controls that would act on the terminal at the pipe's end or split
+// the line: 0x9B, a control only to an 8-bit terminal, stays.
 TEST(HostileOutput, APipeOrAFileGetsTheScreensTextInAUtf8LocaleAndThePCsBytesElsewhere) {
   TempDir dir;
   make_hostile_guide(dir);
-  const std::string as_bytes = e2e::file_line("EVIL.NG", 442, hostile_title) + hostile_credits[0] +
-                               "\n" + hostile_credits[1] + "\n" + hostile_credits[2] + "\n\n";
+  EXPECT_EQ(masked(hostile_title), "?[2J?]0;pwned????\x9B??c");
+  const std::string as_bytes = e2e::file_line("EVIL.NG", 442, masked(hostile_title)) +
+                               masked(hostile_credits[0]) + "\n" + masked(hostile_credits[1]) +
+                               "\n" + masked(hostile_credits[2]) + "\n\n";
   const std::string as_glyphs = e2e::file_line("EVIL.NG", 442, title_glyphs) + credit_glyphs[0] +
                                 "\n" + credit_glyphs[1] + "\n" + credit_glyphs[2] + "\n\n";
   struct Case {
@@ -134,6 +146,7 @@ TEST(HostileOutput, APipeOrAFileGetsTheScreensTextInAUtf8LocaleAndThePCsBytesEls
   const Case cases[] = {
       {"C.UTF-8", false, as_glyphs},
       {"C.UTF-8", true, as_glyphs},
+      {"xx_XX.UTF-8", false, as_glyphs},  // named, not installed
       {"C", false, as_bytes},
       {"POSIX", true, as_bytes},
   };
@@ -150,6 +163,31 @@ TEST(HostileOutput, APipeOrAFileGetsTheScreensTextInAUtf8LocaleAndThePCsBytesEls
     EXPECT_EQ(result.exit_status, 0);
     const std::string out = c.to_file ? read_file(options.stdout_path) : result.out;
     EXPECT_EQ(out, banner + e2e::spec_block("*.NG;*.EH", c.lines, "442", 1));
+  }
+}
+
+// A title that holds a line end makes one listing line, not a second,
+// forged one, in every locale.
+TEST(HostileOutput, ATitleHoldingALineEndStaysOneLine) {
+  TempDir dir;
+  e2e::put_file(dir, "NL.NG", guide_bytes({.title = "one\ntwo\rthree", .body_size = 22}));
+  struct Case {
+    const char* locale;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"C", "one?two?three"},
+      {"POSIX", "one?two?three"},
+      {"C.UTF-8", "one\u25D9two\u266Athree"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const RunResult result = test_support::run_tomescan(
+        {}, {.cwd = dir.path(),
+             .env = {std::string("LANG=") + c.locale, std::string("LC_ALL=") + c.locale}});
+    EXPECT_EQ(
+        result.out,
+        banner + e2e::spec_block("*.NG;*.EH", e2e::file_line("NL.NG", 400, c.title), "400", 1));
   }
 }
 
@@ -170,13 +208,14 @@ TEST(HostileOutput, WritingStandardOutputFails) {
     const char* how;
     std::vector<std::string> args;
     std::string redirect;
+    std::string diagnostics = "";  // what standard error says before the failure
   };
   const Case cases[] = {
       {"closed, /?", {"/?"}, ">&-"},
       {"closed, listing", {}, ">&-"},
       {"full disk, /?", {"/?"}, ">/dev/full"},
       // A failed write wins over the status of an invalid option.
-      {"full disk, invalid option", {"/X"}, ">/dev/full"},
+      {"full disk, invalid option", {"/X"}, ">/dev/full", "Invalid option /X.\n" + e2e::usage},
       {"full disk, listing", {}, ">/dev/full"},
       // The note on arguments past the tenth is not written after it.
       {"full disk, eleven arguments",
@@ -193,10 +232,12 @@ TEST(HostileOutput, WritingStandardOutputFails) {
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 1);
-    ASSERT_FALSE(result.err.empty());
-    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    ASSERT_TRUE(result.err.starts_with(c.diagnostics)) << result.err;
+    const std::string failure = result.err.substr(c.diagnostics.size());
+    ASSERT_FALSE(failure.empty());
+    EXPECT_EQ(failure.find('\n'), failure.size() - 1) << result.err;
     if (c.redirect == ">/dev/full") {
-      EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+      EXPECT_NE(failure.find("No space left on device"), std::string::npos) << result.err;
     }
   }
 }

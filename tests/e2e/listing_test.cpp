@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,63 @@ TEST(Listing, TotalsDoNotWrap) {
     const RunResult result = run_in(dir);
     EXPECT_EQ(result.out,
               banner + spec_block(default_spec, lines, c.total, static_cast<int>(c.sizes.size())));
+  }
+}
+
+// The test's temporary directories are made in another directory while it
+// lives.
+class TemporaryDirectoriesIn {
+ public:
+  explicit TemporaryDirectoriesIn(const char* base) {
+    const char* before = std::getenv("TMPDIR");
+    had_ = before != nullptr;
+    if (had_) saved_ = before;
+    setenv("TMPDIR", base, 1);
+  }
+  ~TemporaryDirectoriesIn() {
+    if (had_) {
+      setenv("TMPDIR", saved_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  TemporaryDirectoriesIn(const TemporaryDirectoriesIn&) = delete;
+  TemporaryDirectoriesIn& operator=(const TemporaryDirectoriesIn&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+// Any user can make a sparse guide of 2^63 - 1 bytes where the file system
+// allows it (tmpfs does; ext4 stops at 16 TiB): its total with a small
+// guide, and three of them, past what 64 bits hold, are written in full.
+TEST(Listing, TotalsPast63BitsDoNotWrap) {
+  constexpr std::int64_t largest = 9'223'372'036'854'775'807;
+  struct Case {
+    int large_guides;
+    const char* totals;
+  };
+  const Case cases[] = {
+      {1, "  9,223,372,036,854,776,207 bytes in 2 NG file(s)\n"},
+      {3, "  27,670,116,110,564,327,821 bytes in 4 NG file(s)\n"},
+  };
+  const TemporaryDirectoriesIn on_tmpfs("/dev/shm");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.large_guides);
+    TempDir dir;
+    dir.write_file("small.ng", guide_bytes({.title = "Small", .body_size = 22}));
+    std::string why;
+    for (int i = 0; i < c.large_guides && why.empty(); ++i) {
+      const std::string name = "large" + std::to_string(i) + ".ng";
+      dir.write_file(name, guide_bytes({.title = "Large", .body_size = 1}));
+      why = test_support::make_sparse_file(dir / name, largest);
+    }
+    if (!why.empty()) GTEST_SKIP() << why;
+    const RunResult result = run_in(dir);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.out.find("LARGE0.NG    9223372036854775807 "), std::string::npos);
+    EXPECT_NE(result.out.find(c.totals), std::string::npos) << result.out;
   }
 }
 

@@ -118,19 +118,40 @@ TEST(Paging, NoPauseIntoAFileOrAPipe) {
 }
 
 TEST(Paging, UsageTextPagesToo) {
-  // 2 banner lines and 7 usage lines on a terminal of 5 rows: pages of 4.
+  // 2 banner lines and 10 usage lines on a terminal of 5 rows: pages of 4.
   TempDir dir;
   test_support::PtySession session({TOMESCAN_BINARY, "/P", "/?"}, {.cwd = dir.path(), .rows = 5});
-  ASSERT_TRUE(session.wait_for(prompt));
-  session.type("x");
-  ASSERT_TRUE(session.wait_for(prompt, 10000, 2));
-  session.type("y");
+  for (std::size_t pause = 1; pause <= 2; ++pause) {
+    ASSERT_TRUE(session.wait_for(prompt, 10000, pause));
+    ASSERT_TRUE(wait_for_pause_mode(session));
+    session.type("x");
+  }
   const RunResult result = session.finish();
   const std::string out = without_carriage_returns(result.out);
   const std::vector<std::string> lines = e2e::lines_of(e2e::banner + e2e::usage);
-  ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(out, join(lines, 0, 4) + prompt + "\n" + join(lines, 4, 8) + prompt + "\n" +
-                     join(lines, 8, 9));
+                     join(lines, 8, 12));
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+// "/C/P", as DOS users write DIR /W/P: both switches take effect.
+TEST(Paging, SwitchesWrittenTogetherEachTakeEffect) {
+  TempDir dir;
+  make_listing_of(dir, 30);
+  // With /C every guide's line is followed by its (empty) credits' blank line.
+  const std::vector<std::string> lines =
+      e2e::lines_of(test_support::run_tomescan({"/C"}, {.cwd = dir.path()}).out);
+  ASSERT_EQ(lines.size(), 55U);
+  test_support::PtySession session({TOMESCAN_BINARY, "/C/P"}, {.cwd = dir.path()});
+  for (std::size_t pause = 1; pause <= 2; ++pause) {
+    ASSERT_TRUE(session.wait_for(prompt, 10000, pause));
+    ASSERT_TRUE(wait_for_pause_mode(session));
+    session.type("k");
+  }
+  const RunResult result = session.finish();
+  EXPECT_EQ(without_carriage_returns(result.out), join(lines, 0, 24) + prompt + "\n" +
+                                                      join(lines, 24, 48) + prompt + "\n" +
+                                                      join(lines, 48, 55));
   EXPECT_EQ(result.exit_status, 0);
 }
 

@@ -29,11 +29,13 @@
 #include "support/guide_fixture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
+#include "support/text_count.h"
 
 extern char** environ;
 
 namespace {
 
+using test_support::count_of;
 using test_support::guide_bytes;
 using test_support::RunResult;
 using test_support::TempDir;
@@ -287,14 +289,15 @@ TEST(ReadAhead, WhereNoWorkerCanBeMadeTheListingIsSequential) {
   }
 }
 
-// The passthrough mounted over a directory for the test's length.
+// The passthrough mounted over a directory for the test's length, with the
+// faults its options name ("-H NAME", "-r BYTES", ...).
 class SlowMount {
  public:
   SlowMount(const std::string& source, const std::string& mount_point,
-            const std::string& hanging_name = "")
+            const std::vector<std::string>& faults = {})
       : point_(mount_point) {
     std::vector<std::string> args{SLOW_FS_BINARY, "-l", "200us"};
-    if (!hanging_name.empty()) args.insert(args.end(), {"-H", hanging_name});
+    args.insert(args.end(), faults.begin(), faults.end());
     args.insert(args.end(), {source, mount_point});
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -402,13 +405,43 @@ TEST(ReadAhead, AnOpenThatHangsAheadDoesNotHoldUpThePause) {
     std::snprintf(name, sizeof name, "A%03d.NG", i);
     e2e::put_file(source, name, guide_bytes({.title = name}));
   }
-  const SlowMount mount(source.path(), mount_point.path(), "A010.NG");
+  const SlowMount mount(source.path(), mount_point.path(), {"-H", "A010.NG"});
   if (!mount.mounted()) GTEST_SKIP() << "the FUSE passthrough could not mount here";
   for (const char* binary : {TOMESCAN_SEQUENTIAL_BINARY, TOMESCAN_BINARY}) {
     SCOPED_TRACE(binary);
     test_support::PtySession session({binary, "/P"}, {.cwd = mount_point.path(), .rows = 8});
     EXPECT_TRUE(session.wait_for("Press a key to continue...", 5000)) << session.output();
     EXPECT_EQ(session.output().find("A010.NG"), std::string::npos);
+  }
+}
+
+// --- Storage that fails ---
+
+// Guides A000.NG ... in the source, titled by their names.
+void make_titled_guides(const TempDir& source, int count) {
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "A%03d.NG", i);
+    e2e::put_file(source, name, guide_bytes({.title = name}));
+  }
+}
+
+// A server that answers every read with at most 50 bytes, as `head` reads
+// them fine: each header is read on until it is whole.
+TEST(FaultyStorage, AHeaderAnsweredInShortReadsIsReadWhole) {
+  if (const std::string why = no_slow_storage(); !why.empty()) GTEST_SKIP() << why;
+  TempDir source;
+  TempDir mount_point;
+  make_titled_guides(source, 100);
+  const SlowMount mount(source.path(), mount_point.path(), {"-r", "50"});
+  if (!mount.mounted()) GTEST_SKIP() << "the FUSE passthrough could not mount here";
+  for (const char* binary : {TOMESCAN_SEQUENTIAL_BINARY, TOMESCAN_BINARY}) {
+    SCOPED_TRACE(binary);
+    const RunResult result = run(binary, mount_point.path(), {"/C"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(count_of(result.out, "Error reading header"), 0U);
+    EXPECT_NE(result.out.find("A099.NG       "), std::string::npos);
+    EXPECT_NE(result.out.find(" in 100 NG file(s)"), std::string::npos);
   }
 }
 

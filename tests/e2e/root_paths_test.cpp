@@ -33,6 +33,7 @@ TEST(RootPaths, APathThatNamesSomethingIsASpecAndEveryOtherSlashAnOption) {
     std::vector<std::string> args;
     std::string out;
     int status;
+    std::string err = "";
   };
   const Case cases[] = {
       {{guides}, banner + spec_block(guides + "\\*.NG;" + guides + "\\*.EH", help, "442", 1), 0},
@@ -52,22 +53,25 @@ TEST(RootPaths, APathThatNamesSomethingIsASpecAndEveryOtherSlashAnOption) {
       // Options as ever: two characters, or nothing of that name below the root.
       {{"/Pause"}, banner + here, 0},
       {{"/nonexistent-tomescan/guides"},
-       banner + "Invalid option /nonexistent-tomescan/guides.\n" + usage,
-       2},
+       banner,
+       2,
+       "Invalid option /nonexistent-tomescan/guides.\n" + usage},
       {{"/nonexistent-tomescan/*.NG"},
-       banner + "Invalid option /nonexistent-tomescan/*.NG.\n" + usage,
-       2},
-      {{"/X"}, banner + "Invalid option /X.\n" + usage, 2},
-      {{"//"}, banner + "Invalid option //.\n" + usage, 2},
+       banner,
+       2,
+       "Invalid option /nonexistent-tomescan/*.NG.\n" + usage},
+      {{"/X"}, banner, 2, "Invalid option /X.\n" + usage},
+      {{"//"}, banner, 2, "Invalid option //.\n" + usage},
       {{"/?"}, banner + usage, 0},
       // The root itself is no directory below it.
-      {{"/*.NG"}, banner + "Invalid option /*.NG.\n" + usage, 2},
+      {{"/*.NG"}, banner, 2, "Invalid option /*.NG.\n" + usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     const test_support::RunResult result = test_support::run_tomescan(c.args, {.cwd = dir.path()});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_EQ(result.err, c.err);
   }
 }
 

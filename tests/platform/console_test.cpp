@@ -184,6 +184,10 @@ TEST(ConsoleOutput, ShowsEveryByteAsItsGlyphOnATerminal) {
       {"C.UTF-8", "41097f", "A\t\xE2\x8C\x82"},
       {"C.UTF-8", "0a0d07", "\xE2\x97\x99\xE2\x99\xAA\xE2\x80\xA2"},
       {"C.UTF-8", "80e1ff", "\xC3\x87\xC3\x9F\xC2\xA0"},
+      // Named but not installed: the name says UTF-8.
+      {"xx_XX.UTF-8", "1bb3", "\xE2\x86\x90\xE2\x94\x82"},
+      {"xx_XX.utf8@euro", "80e1", "\xC3\x87\xC3\x9F"},
+      {"xx_XX.ISO-8859-1", "1bb3", "?\xB3"},
       {"C", "1bb3", "?\xB3"},
       {"C", "41097f01", "A\t??"},
       {"C", "0a0d", "??"},
@@ -200,16 +204,18 @@ TEST(ConsoleOutput, ShowsEveryByteAsItsGlyphOnATerminal) {
   }
 }
 
-TEST(ConsoleOutput, PassesBytesUnchangedIntoAPipeAndAFile) {
-  const std::string bytes("\x1B\xB3\n\x7F\x01\t\xFF", 7);
-  const RunResult piped = run_probe({"text", "1bb30a7f0109ff", "line"});
+// The PC's bytes, but for the controls that would act on a terminal at the
+// pipe's end or split a line: those are '?'. 0x80-0x9F stay.
+TEST(ConsoleOutput, PassesThePCsBytesIntoAPipeAndAFileButNoControlThatActs) {
+  const std::string bytes("?\xB3???\t\xFF\x9B", 8);
+  const RunResult piped = run_probe({"text", "1bb30a7f0109ff9b", "line"});
   EXPECT_EQ(piped.exit_status, 0);
   EXPECT_EQ(piped.out, bytes + "\n");
 
   const test_support::TempDir dir;
   RunOptions options;
   options.stdout_path = dir / "out";
-  const RunResult filed = run_probe({"text", "1bb30a7f0109ff", "line"}, options);
+  const RunResult filed = run_probe({"text", "1bb30a7f0109ff9b", "line"}, options);
   EXPECT_EQ(filed.exit_status, 0);
   const int fd = open(options.stdout_path.c_str(), O_RDONLY);
   EXPECT_EQ(read_to_end(fd), bytes + "\n");
@@ -236,6 +242,19 @@ TEST(ConsoleOutput, LeavesInLargeBlocks) {
   EXPECT_EQ(out.substr(0, 22), "line 00000\nline 00001\n");
   EXPECT_EQ(out.substr(out.size() - 11), "line 09999\n");
   EXPECT_LE(packets, 4);
+}
+
+// On a terminal each line shows when it ends, before the program goes on
+// (here: waits for the end of its input); into a pipe the lines wait in the
+// buffer (the test above).
+TEST(ConsoleOutput, ATerminalShowsEachLineWhenItEnds) {
+  PtySession session(probe({"text", "41", "line", "text", "42", "rest"}));
+  EXPECT_TRUE(session.wait_for("A\r\n", 5000)) << session.output();
+  EXPECT_EQ(session.output().find('B'), std::string::npos);
+  session.type("\x04");
+  const RunResult result = session.finish();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_NE(result.out.find("A\r\nBrest=\r\n"), std::string::npos) << result.out;
 }
 
 TEST(ConsoleOutput, WaitsOnAStandardOutputLeftNonBlocking) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ascii.h"
+#include "platform/core/console_state.h"
 #include "platform/core/read_ahead.h"
 #include "platform/glyphs.h"
 #include "platform/host/terminal.h"
@@ -15,8 +17,11 @@
 namespace platform {
 namespace {
 
-// How the bytes of a text reach standard output; decided on first use.
-enum class OutputMode { undecided, unchanged, glyphs, masked };
+// How the bytes of a text reach standard output; decided on first use:
+// the PC's bytes but for the controls that would act (a file or a pipe in
+// a locale that is not UTF-8), glyphs, or a terminal's mask of every
+// control byte.
+enum class OutputMode { undecided, pc_bytes, glyphs, masked };
 enum class Decision { undecided, no, yes };
 
 constexpr std::size_t output_capacity = std::size_t{64} * 1024;
@@ -37,14 +42,15 @@ bool on_terminal() {
 }
 
 // Where text is UTF-8, a file gets what the screen shows, so that tools that
-// read text read it; elsewhere only a terminal needs its controls kept out.
+// read text read it; elsewhere a file or a pipe keeps the PC's bytes, which
+// a terminal at the end of a pipe still must not take for controls.
 OutputMode current_mode() {
   if (output_mode == OutputMode::undecided) {
     host::prepare_output();
     if (host::text_is_utf8()) {
       output_mode = OutputMode::glyphs;
     } else {
-      output_mode = on_terminal() ? OutputMode::masked : OutputMode::unchanged;
+      output_mode = on_terminal() ? OutputMode::masked : OutputMode::pc_bytes;
     }
   }
   return output_mode;
@@ -53,6 +59,9 @@ OutputMode current_mode() {
 void write_block(const char* data, std::size_t size) {
   if (output_error == 0 && size > 0) {
     output_error = host::write_output(data, size);
+    // The listing stops here: what was fetched ahead for it is given up,
+    // and nothing more is fetched.
+    if (output_error != 0) read_ahead::forget_all();
   }
 }
 
@@ -107,8 +116,8 @@ void write_output(std::string_view text) {
   if (output_error != 0) {
     return;
   }
-  if (mode == OutputMode::unchanged) {
-    append(text.data(), text.size());
+  if (mode == OutputMode::pc_bytes) {
+    put_masked(text, [](std::string_view run) { append(run.data(), run.size()); });
     return;
   }
   // Most of a listing is plain ASCII, which every mode shows as it is: such
@@ -125,7 +134,7 @@ void write_output(std::string_view text) {
       const char* glyph = cp437_glyph(b);
       append(glyph, std::strlen(glyph));
     } else {
-      const char shown = is_control(b) ? '?' : text[end];
+      const char shown = is_control(b) ? masked_control : text[end];
       append(&shown, 1);
     }
     start = end + 1;
@@ -142,7 +151,7 @@ std::size_t write_host_name(std::string_view name) {
       if (character.valid && !is_control_character(character.code)) {
         append(name.data() + at, character.length);
       } else {
-        append("?", 1);
+        append(&masked_control, 1);
       }
       at += character.length;
     }
@@ -153,8 +162,9 @@ std::size_t write_host_name(std::string_view name) {
   for (std::size_t at = 0; at < size; ++at) {
     const auto b = static_cast<unsigned char>(encoded[at]);
     // A tab would move the rest of the line: in a name it is a control too.
-    const bool control = b < 0x20 || b == 0x7F || (mode == OutputMode::masked && is_control(b));
-    append(control ? "?" : &encoded[at], 1);
+    const bool control =
+        is_acting_control(b) || b == '\t' || (mode == OutputMode::masked && is_control(b));
+    append(control ? &masked_control : &encoded[at], 1);
   }
   return size;
 }
@@ -168,15 +178,22 @@ void write_utf8(std::string_view text) {
   if (output_error == 0) append(text.data(), text.size());
 }
 
+// On a terminal each line shows when it ends, also when the files behind
+// it answer slowly; into a file or a pipe the buffer fills first.
 void write_line_end() {
   current_mode();
   if (output_error == 0) {
     append(host::line_end.data(), host::line_end.size());
+    if (on_terminal()) flush_buffer();
   }
 }
 
 void flush_output() {
   flush_buffer();
+}
+
+bool output_failed() {
+  return output_error != 0;
 }
 
 bool output_is_console() {
@@ -206,6 +223,13 @@ int finish_output() {
   const std::string_view pieces[] = {"tomescan: error writing standard output: ", reason};
   write_error_line(pieces);
   return 1;
+}
+
+void forget_console() {
+  output_used = 0;
+  output_mode = OutputMode::undecided;
+  output_on_terminal = Decision::undecided;
+  output_error = 0;
 }
 
 std::int16_t screen_last_row() {

@@ -111,8 +111,16 @@ void fetch(Item& item) {
   }
   FileHandle file = no_file;
   if (host::open_file(item.path.text, file, item.file.size) != DosError::none) return;
+  // Fewer bytes than were asked for tell the end of the file only once a
+  // read gives none: a server may answer with less before it.
   std::size_t got = 0;
-  const DosError read = host::read_file(file, item.file.bytes, sizeof item.file.bytes, got);
+  DosError read = DosError::none;
+  while (got < sizeof item.file.bytes) {
+    std::size_t part = 0;
+    read = host::read_file(file, item.file.bytes + got, sizeof item.file.bytes - got, part);
+    if (read != DosError::none || part == 0) break;
+    got += part;
+  }
   item.file.got = static_cast<long>(got);
   item.opened = host::close_file(file) == DosError::none && read == DosError::none;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dos_call.h"
+#include "platform/ascii.h"
 
 namespace platform {
 namespace {
@@ -87,8 +88,12 @@ std::uint8_t bios_rows_less_one() {
 
 }  // namespace
 
+// DOS shows the PC's bytes itself, and the console's driver (ANSI.SYS)
+// obeys what they hold: an ESC sequence of a guide's title would clear the
+// screen, colour it or remap a key. The controls that act are written as
+// '?', every other byte as it is.
 void write_output(std::string_view text) {
-  append(text.data(), text.size());
+  put_masked(text, [](std::string_view run) { append(run.data(), run.size()); });
 }
 
 // A DOS name is text like any other.
@@ -107,12 +112,19 @@ void write_utf8(std::string_view text) {
   append(text.data(), text.size());
 }
 
+// On the console each line shows when it ends; into a file or a pipe the
+// buffer fills first.
 void write_line_end() {
   append("\r\n", 2);
+  if (output_is_console()) flush_buffer();
 }
 
 void flush_output() {
   flush_buffer();
+}
+
+bool output_failed() {
+  return output_error != 0;
 }
 
 bool output_is_console() {

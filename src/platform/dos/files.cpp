@@ -90,6 +90,10 @@ bool is_directory(const char* text) {
   std::size_t length = 0;
   while (text[length] != '\0' && text[length] != ' ') {
     if (length + 1 == sizeof path) return false;  // longer than DOS takes
+    // No DOS name holds a wildcard, so a pattern is never a directory. Some
+    // DOS emulators let 3Bh enter the first match of one (REAL\*.*), which
+    // would make a spec of it a directory's two specs.
+    if (text[length] == '*' || text[length] == '?') return false;
     path[length] = text[length];
     ++length;
   }

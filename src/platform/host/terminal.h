@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host_constants.h"  // the host's own, from its folder
+#include "platform/host/dos_error.h"
 
 namespace platform::host {
 
@@ -41,6 +42,8 @@ std::size_t name_for_output(std::string_view name, std::span<char> out);
 void write_error(std::string_view text);
 // The host's text for one of its error numbers.
 void describe_error(int error, std::span<char> out);
+// The host's text for the failure of its own that the DOS error stands for.
+void describe_dos_error(DosError error, std::span<char> out);
 // The rows of the process's terminal; none when it has none.
 std::optional<int> terminal_rows();
 // Reads one keystroke from standard input: from a terminal without echo or

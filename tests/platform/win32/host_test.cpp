@@ -380,6 +380,16 @@ TEST(WindowsOutput, EveryLineEndsWithCrLf) {
   EXPECT_TRUE(result.out.ends_with("\r\n"));
 }
 
+// Into a pipe the PC's bytes go out as they are, but for the controls that
+// would act on a console at its end or split the line.
+TEST(WindowsOutput, APipeGetsThePCsBytesButNoControlThatActs) {
+  TempDir dir;
+  dir.write_file("evil.ng", test_support::guide_bytes({.title = "\x1B[2J\nX\x7F\xB3\tY"}));
+  const RunResult result = test_support::run_program({TOMESCAN_BINARY}, {.cwd = dir.path()});
+  ASSERT_EQ(result.exit_status, 0);
+  EXPECT_NE(result.out.find(" ?[2J?X?\xB3\tY\r\n"), std::string::npos) << result.out;
+}
+
 // The program run in `dir` with standard output on `out` (an inheritable
 // handle, closed here once the program has it): its exit status and what it
 // wrote on standard error.

@@ -30,8 +30,9 @@ static_assert(offsetof(GuideHeader, credit_lines) == 48);
 // from its bytes instead.
 static_assert(alignof(GuideHeader) == 1);
 
-// Reads the record in one request. Returns 0, or nonzero when fewer than 379
-// bytes could be read: those read stand at the front, the rest are unchanged.
+// Reads the record, in as many requests as the file answers with fewer
+// bytes. Returns 0, or nonzero when the file ended or a read failed before
+// 379 bytes: those read stand at the front, the rest are unchanged.
 int read_guide_header(platform::FileHandle file, GuideHeader& record);
 
 bool is_guide_signature(const GuideHeader& record) noexcept;

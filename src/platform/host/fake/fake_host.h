@@ -10,6 +10,7 @@
 // that does not start with '/' starts at the current directory (the root
 // unless set). Every function may be called while the core's workers run.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -98,6 +99,9 @@ void inject(const Fault& fault);
 // descriptor limit.
 void limit_handles(std::uint32_t most);
 std::uint32_t handles_held();
+// Each read of a file gives at most `most` bytes (0: all it can), as a
+// network server or a device may answer before the end of the file.
+void limit_reads(std::size_t most);
 
 // The next `times` calls on the entry (its facts, an open) take `ns` each
 // on the clock.
@@ -124,6 +128,9 @@ struct Console {
   bool terminal;
   bool utf8;  // text is written as UTF-8, terminal or not
   int rows;   // -1: no terminal to ask
+  // The write of standard output from which on every write fails (1: the
+  // next), with the host error 28 ("no space left"); 0: none fails.
+  std::uint32_t failing_write;
 };
 void set_console(const Console& console);
 // What was written to standard output and standard error since the reset.

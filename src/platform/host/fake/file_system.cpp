@@ -86,6 +86,7 @@ struct State {
   std::vector<OpenFile> files;
   std::uint32_t directories_open;
   std::uint32_t handle_limit;
+  std::size_t read_limit;  // 0: a read gives all it can
   std::uint32_t waiting;
   std::vector<NodePtr> held;
   std::uint32_t counts[call_kinds];
@@ -305,6 +306,7 @@ void reset() {
     s.current = "/";
     s.shape = {};
     s.handle_limit = 0;
+    s.read_limit = 0;
     std::fill(std::begin(s.counts), std::end(s.counts), 0U);
     s.faults.clear();
   }
@@ -423,6 +425,11 @@ void inject(const Fault& fault) {
 void limit_handles(std::uint32_t most) {
   const std::lock_guard<std::mutex> held(state().lock);
   state().handle_limit = most;
+}
+
+void limit_reads(std::size_t most) {
+  const std::lock_guard<std::mutex> held(state().lock);
+  state().read_limit = most;
 }
 
 std::uint32_t handles_held() {
@@ -659,6 +666,7 @@ DosError read_file(FileHandle file, void* buffer, std::size_t count, std::size_t
   if (open == nullptr) return DosError::invalid_handle;
   const fake::Node& node = *open->node;
   const std::uint64_t left = node.size > open->at ? node.size - open->at : 0;
+  if (s.read_limit != 0) count = std::min(count, s.read_limit);
   got = static_cast<std::size_t>(std::min<std::uint64_t>(left, count));
   auto* bytes = static_cast<char*>(buffer);
   for (std::size_t i = 0; i < got; ++i) {

@@ -20,7 +20,11 @@ struct ConsoleState {
   std::string error;
   std::string keys;
   std::size_t next_key;
+  std::uint32_t writes;  // since the console was set
 };
+
+// The host error of a write that fails: a full disk.
+constexpr int no_space_left = 28;
 
 ConsoleState& console_state() {
   static ConsoleState the_state;
@@ -35,7 +39,8 @@ void reset_console() {
   const OwnWork own;
   ConsoleState& s = console_state();
   const std::lock_guard<std::mutex> held(s.lock);
-  s.console = {false, true, -1};
+  s.console = {false, true, -1, 0};
+  s.writes = 0;
   s.output.clear();
   s.error.clear();
   s.keys.clear();
@@ -47,6 +52,7 @@ void reset_console() {
 void set_console(const Console& console) {
   const std::lock_guard<std::mutex> held(console_state().lock);
   console_state().console = console;
+  console_state().writes = 0;
 }
 
 std::string output() {
@@ -92,7 +98,10 @@ std::size_t name_for_output(std::string_view name, std::span<char> out) {
 int write_output(const char* data, std::size_t size) {
   const fake::detail::OwnWork own;
   const std::lock_guard<std::mutex> held(fake::console_state().lock);
-  fake::console_state().output.append(data, size);
+  fake::ConsoleState& s = fake::console_state();
+  const std::uint32_t failing = s.console.failing_write;
+  if (failing != 0 && ++s.writes >= failing) return fake::no_space_left;
+  s.output.append(data, size);
   return 0;
 }
 
@@ -107,6 +116,10 @@ void describe_error(int error, std::span<char> out) {
   const fake::detail::OwnWork own;
   const std::string text = "fake error " + std::to_string(error);
   out[text.copy(out.data(), out.size() - 1)] = '\0';
+}
+
+void describe_dos_error(DosError error, std::span<char> out) {
+  describe_error(dos_code(error), out);
 }
 
 std::optional<int> terminal_rows() {

@@ -8,12 +8,14 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -166,13 +168,36 @@ int read_one_byte() {
   }
 }
 
+// True when a locale name ("en_US.UTF-8", "de_DE.utf8@euro") names the
+// UTF-8 character set, in any case, with or without its hyphen.
+bool names_utf8(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  const char* set = dot + 1;
+  const std::size_t length = std::strcspn(set, "@");
+  return (length == 5 && strncasecmp(set, "UTF-8", 5) == 0) ||
+         (length == 4 && strncasecmp(set, "UTF8", 4) == 0);
+}
+
+// The locale the user named for characters: the first of LC_ALL, LC_CTYPE
+// and LANG that is set and not empty.
+const char* named_locale() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return nullptr;
+}
+
 // True when the locale's character set is UTF-8. A locale object of its own,
 // so the process's locale stays "C" for the character tests of the rest of
-// the program.
+// the program. A UTF-8 locale that is named but not installed (a fresh
+// container) still means a UTF-8 terminal: its name tells.
 bool locale_is_utf8() {
   const locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t{});
   if (user == locale_t{}) {
-    return false;
+    const char* name = named_locale();
+    return name != nullptr && names_utf8(name);
   }
   const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
   freelocale(user);
@@ -342,6 +367,34 @@ void describe_error(int error, std::span<char> out) {
   if (out.empty()) return;
   const std::string_view text = std::strerror(error);
   out[text.copy(out.data(), out.size() - 1)] = '\0';
+}
+
+void describe_dos_error(DosError error, std::span<char> out) {
+  // The errno that the file system's map gives each DOS error for; a
+  // component that is no directory maps to path not found as well, but a
+  // missing one is by far the common case.
+  int number = EIO;
+  switch (error) {
+    case DosError::file_not_found:
+    case DosError::path_not_found:
+      number = ENOENT;
+      break;
+    case DosError::access_denied:
+      number = EACCES;
+      break;
+    case DosError::too_many_open_files:
+      number = EMFILE;
+      break;
+    case DosError::insufficient_memory:
+      number = ENOMEM;
+      break;
+    case DosError::invalid_handle:
+      number = EBADF;
+      break;
+    default:
+      break;
+  }
+  describe_error(number, out);
 }
 
 std::optional<int> terminal_rows() {

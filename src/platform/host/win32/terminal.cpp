@@ -257,6 +257,11 @@ void describe_error(int error, std::span<char> out) {
   out[bytes] = '\0';
 }
 
+// The DOS error codes are Windows' own error numbers for the same failures.
+void describe_dos_error(DosError error, std::span<char> out) {
+  describe_error(dos_code(error), out);
+}
+
 std::optional<int> terminal_rows() {
   // The process's console, also when standard output goes elsewhere.
   HANDLE console =

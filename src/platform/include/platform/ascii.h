@@ -38,6 +38,39 @@ constexpr bool counts_as_dot_entry(std::string_view name) noexcept {
   return name == "." || name.starts_with("..");
 }
 
+// A byte that would act on a screen or split a line where bytes reach the
+// output as they are (a locale that is not UTF-8, a Windows pipe or file,
+// DOS, where ANSI.SYS obeys ESC sequences): the C0 controls other than the
+// tab, and DEL. Taken from a guide or a host name, it is written as '?'.
+constexpr bool is_acting_control(unsigned char b) noexcept {
+  return (b < 0x20 && b != '\t') || b == 0x7F;
+}
+
+inline constexpr char masked_control = '?';
+
+// Writes each acting control byte of the text as '?', in place; every other
+// byte stays the PC's.
+constexpr void mask_acting_controls(std::span<char> text) noexcept {
+  for (char& c : text) {
+    if (is_acting_control(static_cast<unsigned char>(c))) c = masked_control;
+  }
+}
+
+// Gives the text to `put` as it is to be written out unchanged: its runs
+// without acting controls as they are, each acting control as "?".
+template <typename Put>
+constexpr void put_masked(std::string_view text, Put put) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && !is_acting_control(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > start) put(text.substr(start, end - start));
+    if (end == text.size()) break;
+    put(std::string_view(&masked_control, 1));
+    start = end + 1;
+  }
+}
+
 // The longest decimal text of a 64-bit value: "-9223372036854775808".
 inline constexpr std::size_t max_decimal_length = 20;
 

@@ -39,6 +39,10 @@ void write_line_end();
 
 void flush_output();
 
+// True once writing standard output has failed: nothing more reaches it,
+// and the run has nothing left to do but say so.
+bool output_failed();
+
 // True when standard output is the console (a terminal), where a pause has
 // someone to wait for; decided on first use and kept.
 bool output_is_console();

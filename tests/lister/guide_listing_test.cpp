@@ -1,0 +1,161 @@
+// The listing over the fake host, where a fault can be put exactly where a
+// case needs it: a short read, a failed entry's facts, a directory read
+// that fails partway, a standard output that is gone. What the real
+// programs show of the same cases is tested in tests/e2e/.
+
+#include "lister/guide_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "lister/command_line.h"
+#include "lister/paged_output.h"
+#include "platform/console.h"
+#include "platform/core/console_state.h"
+#include "platform/dos_services.h"
+#include "support/dos_paths.h"
+#include "support/fake_tree.h"
+#include "support/guide_fixture.h"
+#include "support/text_count.h"
+
+namespace {
+
+namespace fake = platform::fake;
+using test_support::count_of;
+using test_support::dos;
+using test_support::FakeTree;
+using test_support::guide_bytes;
+
+// Guides G000.NG, G001.NG ... titled "Guide 0", "Guide 1" ...
+void make_guides(const FakeTree& dir, int count) {
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "g%03d.ng", i);
+    const std::string title = "Guide " + std::to_string(i);
+    dir.write_file(name, guide_bytes({.title = title}));
+  }
+}
+
+std::string spec(const FakeTree& dir, const char* pattern) {
+  return dos(dir.path()) + "\\" + pattern;
+}
+
+// The listing of the spec texts, as the console wrote it since the tree was made.
+std::string listing(const std::vector<std::string>& texts) {
+  lister::SpecList specs{};
+  for (std::size_t slot = 0; slot < texts.size(); ++slot) {
+    texts[slot].copy(specs.slots[slot], sizeof specs.slots[slot] - 1);
+  }
+  lister::list_guides(specs);
+  platform::flush_output();
+  return fake::output();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// Each case starts on a console that has written nothing, with no options.
+class Listing : public ::testing::Test {
+ protected:
+  void SetUp() override { fresh_console(); }
+  void TearDown() override {
+    platform::set_read_ahead(true);
+    fresh_console();
+  }
+  static void fresh_console() {
+    platform::forget_console();
+    lister::options = {};
+    lister::line_count = 0;
+  }
+};
+
+// A server may answer each read with fewer bytes than the file holds; the
+// header is read on until it is whole, with the read-ahead's fetches too
+// (70 guides start it).
+TEST_F(Listing, AHeaderAnsweredInShortReadsIsReadWhole) {
+  for (const int guides : {3, 70}) {
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(std::to_string(guides) + (ahead ? " guides, read-ahead" : " guides"));
+      const FakeTree dir;
+      make_guides(dir, guides);
+      platform::set_read_ahead(ahead);
+      fresh_console();
+      fake::limit_reads(50);
+      const std::string out = listing({spec(dir, "*.NG")});
+      EXPECT_EQ(count_of(out, "Error reading header"), 0U);
+      EXPECT_EQ(count_of(out, " Guide "), static_cast<std::size_t>(guides));
+      EXPECT_NE(out.find(" in " + std::to_string(guides) + " NG file(s)"), std::string::npos);
+    }
+  }
+}
+
+// Totals never wrap: guides of the largest size a host reports sum in full,
+// past 64 bits, with the size column as wide as the size.
+TEST_F(Listing, TotalsHoldAnySumOfSizes) {
+  constexpr std::uint64_t largest = 9'223'372'036'854'775'807;  // 2^63 - 1
+  struct Case {
+    int large_guides;
+    const char* totals;
+  };
+  const Case cases[] = {
+      {1, "  9,223,372,036,854,776,207 bytes in 2 NG file(s)"},
+      {3, "  27,670,116,110,564,327,821 bytes in 4 NG file(s)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.large_guides);
+    const FakeTree dir;
+    dir.write_file("small.ng", guide_bytes({.title = "Small", .body_size = 22}));
+    for (int i = 0; i < c.large_guides; ++i) {
+      const std::string name = "large" + std::to_string(i) + ".ng";
+      dir.write_file(name, guide_bytes({.title = "Large"}));
+      fake::set_size(dir / name, largest);
+    }
+    fresh_console();
+    const std::string out = listing({spec(dir, "*.NG")});
+    EXPECT_NE(out.find("LARGE0.NG    9223372036854775807 "), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(c.totals) + "\n"), std::string::npos) << out;
+  }
+}
+
+// Once writing standard output has failed, the listing ends: no further
+// guide is opened, nor fetched ahead past what the workers already hold.
+// On a terminal each line is a write: the banner's place is taken by the
+// separator (write 1), the heading (2), G000's line (3) and G001's (4, which
+// fails).
+TEST_F(Listing, NoGuideIsOpenedOnceTheOutputIsGone) {
+  struct Case {
+    bool ahead;
+    std::uint32_t most_opens;
+  };
+  // Sequentially two opens per guide (its size, its header); with the
+  // read-ahead, at most its window and a fetch per worker.
+  const Case cases[] = {{false, 4}, {true, 128 + 16 + 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ahead ? "read-ahead" : "sequential");
+    const FakeTree dir;
+    make_guides(dir, 600);
+    platform::set_read_ahead(c.ahead);
+    fresh_console();
+    fake::set_console({.terminal = true, .utf8 = true, .rows = 25, .failing_write = 4});
+    const std::string out = listing({spec(dir, "*.NG"), spec(dir, "*.NG")});
+    EXPECT_TRUE(platform::output_failed());
+    EXPECT_EQ(lines_of(out).size(), 3U) << out;
+    EXPECT_LE(fake::calls(fake::Call::open_file), c.most_opens);
+    if (!c.ahead) {
+      EXPECT_EQ(fake::opens_of(dir / "g002.ng"), 0U);
+    }
+  }
+}
+
+}  // namespace
