@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/ascii.h"
 #include "platform/console.h"
@@ -102,18 +103,27 @@ void put_utf8_characters(JsonWriter& out, std::string_view text) {
 // Code page 437 text, each byte as its glyph.
 void put_code_page_characters(JsonWriter& out, std::string_view text) {
   for (const char c : text) {
-    put_utf8_characters(out, platform::cp437_glyph(static_cast<unsigned char>(c)));
+    const char16_t code = platform::cp437_code_points[static_cast<unsigned char>(c)];
+    char utf8[4];
+    put_character(out, code, std::string_view(utf8, platform::utf8_encode(code, utf8)));
   }
 }
 
-void put_guide_text(JsonWriter& out, std::string_view text) {
+// Text of a guide, or null when there is none.
+void put_guide_text(JsonWriter& out, std::string_view text, bool present = true) {
+  if (!present) {
+    put(out, "null");
+    return;
+  }
   put(out, "\"");
   put_code_page_characters(out, text);
   put(out, "\"");
 }
 
-// A name, a path or the spec: the platform's own text.
-void put_platform_text(JsonWriter& out, std::string_view text) {
+// A member whose value is a name, a path or the spec: the platform's own
+// text. `key` is what goes before the value, the member's name and colon.
+void put_platform_text(JsonWriter& out, std::string_view key, std::string_view text) {
+  put(out, key);
   put(out, "\"");
   if (platform::names_are_utf8()) {
     put_utf8_characters(out, text);
@@ -133,31 +143,30 @@ void put_number(JsonWriter& out, std::uint64_t value, std::size_t width = 0) {
 // The DOS stamp in full, each field as its number, as the listing shows
 // it: no field is checked against the calendar.
 void put_stamp(JsonWriter& out, std::uint16_t date, std::uint16_t time) {
-  put(out, "\"");
-  put_number(
-      out,
-      platform::dos_epoch_year + ((date >> platform::dos_year_shift) & platform::dos_year_mask), 4);
-  put(out, "-");
-  put_number(out, (date >> platform::dos_month_shift) & platform::dos_month_mask, 2);
-  put(out, "-");
-  put_number(out, date & platform::dos_day_mask, 2);
-  put(out, "T");
-  put_number(out, (time >> platform::dos_hour_shift) & platform::dos_hour_mask, 2);
-  put(out, ":");
-  put_number(out, (time >> platform::dos_minute_shift) & platform::dos_minute_mask, 2);
-  put(out, ":");
-  put_number(out, 2 * (time & platform::dos_half_second_mask), 2);
+  const int fields[] = {
+      platform::dos_epoch_year + ((date >> platform::dos_year_shift) & platform::dos_year_mask),
+      (date >> platform::dos_month_shift) & platform::dos_month_mask,
+      date & platform::dos_day_mask,
+      (time >> platform::dos_hour_shift) & platform::dos_hour_mask,
+      (time >> platform::dos_minute_shift) & platform::dos_minute_mask,
+      2 * (time & platform::dos_half_second_mask)};
+  // "YYYY-MM-DDTHH:MM:SS"
+  constexpr char before[] = "\"--T::";
+  for (std::size_t field = 0; field < std::size(fields); ++field) {
+    put(out, std::string_view(&before[field], 1));
+    put_number(out, static_cast<std::uint64_t>(fields[field]), field == 0 ? 4 : 2);
+  }
   put(out, "\"");
 }
 
 // The credit lines as /C shows them: leading blanks removed, empty ones
-// left out.
-void put_credits(JsonWriter& out, const GuideHeader& guide) {
+// left out; none for a file that is not a good guide.
+void put_credits(JsonWriter& out, const GuideHeader* guide) {
   put(out, "[");
   bool first = true;
-  for (std::size_t index = 0; index < credit_line_count; ++index) {
+  for (std::size_t index = 0; guide != nullptr && index < credit_line_count; ++index) {
     char line[credit_line_size + 1];
-    credit_line(guide, index, line);
+    credit_line(*guide, index, line);
     if (line[0] == '\0') continue;
     if (!first) put(out, ",");
     first = false;
@@ -169,45 +178,27 @@ void put_credits(JsonWriter& out, const GuideHeader& guide) {
 }  // namespace
 
 void write_catalogue_line(const CatalogueEntry& entry) {
-  JsonWriter out{{}, 0, !platform::output_takes_utf8()};
-  put(out, "{\"spec\":");
-  put_platform_text(out, entry.spec);
-  put(out, ",\"name\":");
-  put_platform_text(out, entry.name);
-  put(out, ",\"host_name\":");
-  put_platform_text(out, entry.host_name);
-  put(out, ",\"path\":");
-  put_platform_text(out, entry.path);
+  JsonWriter out;
+  out.used = 0;
+  out.ascii_only = !platform::output_takes_utf8();
+  put_platform_text(out, "{\"spec\":", entry.spec);
+  put_platform_text(out, ",\"name\":", entry.name);
+  put_platform_text(out, ",\"host_name\":", entry.host_name);
+  put_platform_text(out, ",\"path\":", entry.path);
   put(out, ",\"size\":");
   put_number(out, entry.size);
   put(out, ",\"modified\":");
   put_stamp(out, entry.date, entry.time);
   put(out, ",\"signature\":");
-  if (entry.signature.empty()) {
-    put(out, "null");
-  } else {
-    put_guide_text(out, entry.signature);
-  }
+  put_guide_text(out, entry.signature, !entry.signature.empty());
+  char title[title_size + 1] = "";
+  if (entry.guide != nullptr) guide_title(*entry.guide, title);
   put(out, ",\"title\":");
-  if (entry.guide != nullptr) {
-    char title[title_size + 1];
-    guide_title(*entry.guide, title);
-    put_guide_text(out, title);
-  } else {
-    put(out, "null");
-  }
+  put_guide_text(out, title, entry.guide != nullptr);
   put(out, ",\"credits\":");
-  if (entry.guide != nullptr) {
-    put_credits(out, *entry.guide);
-  } else {
-    put(out, "[]");
-  }
+  put_credits(out, entry.guide);
   put(out, ",\"error\":");
-  if (entry.error.empty()) {
-    put(out, "null");
-  } else {
-    put_guide_text(out, entry.error);
-  }
+  put_guide_text(out, entry.error, !entry.error.empty());
   put(out, "}");
   flush(out);
   platform::write_line_end();

@@ -149,15 +149,15 @@ void catalogue_file(const char* spec, const char* name, const char* path, std::u
                     bool good, const GuideHeader& header) {
   char host_name[platform::host_name_size];
   char host_path[platform::path_max];
-  if (!platform::host_name(path, host_name)) search::concat_texts(host_name, {name});
-  if (!platform::host_path(path, host_path)) search::concat_texts(host_path, {path});
+  const bool named = platform::host_name(path, host_name);
+  const bool placed = platform::host_path(path, host_path);
   char error[title_size + 1] = "";
   if (!good) guide_title(header, error);
   const bool signed_file = size >= sizeof header.signature && is_guide_signature(header);
   const CatalogueEntry entry = {spec,
                                 name,
-                                host_name,
-                                host_path,
+                                named ? host_name : name,
+                                placed ? host_path : path,
                                 size,
                                 search::find_state.entry.date,
                                 search::find_state.entry.time,

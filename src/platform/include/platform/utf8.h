@@ -51,6 +51,32 @@ constexpr Utf8Character utf8_character_at(std::string_view text, std::size_t at)
   return {code, length, true};
 }
 
+// Writes the UTF-8 form of the code point (below U+110000) to the front of
+// out, which holds 4 bytes; returns its length.
+constexpr std::size_t utf8_encode(std::uint32_t code, char* out) noexcept {
+  const auto byte = [](std::uint32_t value) { return static_cast<char>(value & 0xFFu); };
+  if (code < 0x80) {
+    out[0] = byte(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = byte(0xC0u | code >> 6);
+    out[1] = byte(0x80u | (code & 0x3Fu));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = byte(0xE0u | code >> 12);
+    out[1] = byte(0x80u | (code >> 6 & 0x3Fu));
+    out[2] = byte(0x80u | (code & 0x3Fu));
+    return 3;
+  }
+  out[0] = byte(0xF0u | code >> 18);
+  out[1] = byte(0x80u | (code >> 12 & 0x3Fu));
+  out[2] = byte(0x80u | (code >> 6 & 0x3Fu));
+  out[3] = byte(0x80u | (code & 0x3Fu));
+  return 4;
+}
+
 // A control character in any encoding a terminal reads: C0, DEL and C1.
 constexpr bool is_control_character(std::uint32_t code) noexcept {
   return code < 0x20 || (code >= 0x7F && code <= 0x9F);
