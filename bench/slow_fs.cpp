@@ -17,8 +17,8 @@
 //               and devices do before the end of a file; for the tests
 //   -E NAME     an attribute read of a file named NAME fails with EIO; for
 //               the tests
-//   -D COUNT    a directory read fails with EIO after COUNT entries (".."
-//               and "." among them); for the tests
+//   -D COUNT    a directory read fails with EIO after COUNT entries (not
+//               counting "." and ".."); for the tests
 //
 // It runs in the foreground until the mount point is unmounted
 // (`fusermount3 -u MOUNTPOINT`) or it gets SIGINT or SIGTERM. The kernel
@@ -148,11 +148,14 @@ int slow_readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t off
   // after the entries before it were read.
   const bool failing = entries_before_failure >= 0;
   long number = 0;
+  long names = 0;  // not counting "." and ".."
   int result = 0;
   while (const dirent* item = readdir(dir)) {
     ++number;
+    const bool dot = std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0;
+    if (!dot) ++names;
     if (number <= offset) continue;
-    if (failing && number > entries_before_failure) {
+    if (failing && !dot && names > entries_before_failure) {
       result = -EIO;
       break;
     }

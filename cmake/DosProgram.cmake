@@ -18,6 +18,10 @@ endfunction()
 tomescan_com_program(tomescan_com TOMESCAN.COM SOURCES src/main.cpp LIBRARIES tomescan_lister)
 include(cmake/DosPackage.cmake)
 
+if(TOMESCAN_BENCH)
+  add_subdirectory(bench/dos)
+endif()
+
 if(TOMESCAN_TESTS)
   enable_testing()
   add_subdirectory(tests/dos)

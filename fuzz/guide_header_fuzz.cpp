@@ -57,6 +57,18 @@ std::string field_text(const char* bytes, std::size_t size) {
                                 : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes));
 }
 
+// A field as the listing writes it into a file outside a UTF-8 locale: the
+// PC's bytes, each control byte that would act on a screen (the C0 controls
+// but the tab, and DEL) as '?'.
+std::string shown_text(const char* bytes, std::size_t size) {
+  std::string text = field_text(bytes, size);
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) c = '?';
+  }
+  return text;
+}
+
 bool signature_is_guide(const char* bytes) {
   return (bytes[0] == 'N' && bytes[1] == 'G') || (bytes[0] == 'E' && bytes[1] == 'H');
 }
@@ -108,7 +120,7 @@ std::string expected_listing(const std::uint8_t* data, std::size_t size, bool cr
                              std::string_view stamp) {
   char fresh[record_size] = {};
   std::memcpy(fresh, data, std::min(size, record_size));
-  std::string title = field_text(fresh + title_offset, title_size);
+  std::string title = shown_text(fresh + title_offset, title_size);
   bool good = true;
   if (size < record_size) {
     title = "Error reading header from Norton Guide.";
@@ -125,7 +137,7 @@ std::string expected_listing(const std::uint8_t* data, std::size_t size, bool cr
   if (good && credits) {
     for (std::size_t line = 0; line < credit_line_count; ++line) {
       const std::string credit =
-          field_text(fresh + credits_offset + line * credit_line_size, credit_line_size);
+          shown_text(fresh + credits_offset + line * credit_line_size, credit_line_size);
       if (!credit.empty()) text += trimmed(credit) + "\n";
     }
     text += "\n";

@@ -12,11 +12,13 @@
 //   DOSTEST TRANSFER PATTERN     sets the transfer area to one record and to
 //                                another around a find first of the pattern,
 //                                and writes what the platform got of them
-//   DOSTEST RUN [/E FILE] [/X] [/M PARAGRAPHS] PROGRAM [ARGUMENTS]
+//   DOSTEST RUN [/E FILE] [/X] [/M PARAGRAPHS] [/O FILE] PROGRAM [ARGUMENTS]
 //                                runs the program with standard error going
 //                                to FILE (/E), standard output closed (/X)
 //                                or only PARAGRAPHS (hex) of memory left for
-//                                it (/M), and ends with its exit code
+//                                it (/M), and ends with its exit code; /O
+//                                writes "opens: N" to FILE, the count of
+//                                files it opened (int 21h, 3Dh)
 
 #include <cstdint>
 #include <cstdio>
@@ -190,6 +192,64 @@ struct ExecBlock {
 };
 #pragma pack(pop)
 
+// The count of opens: a handler of int 21h that counts calls of 3Dh and
+// goes on to DOS's own handler. It runs with the caller's segments, so it
+// takes its data through CS, which is this program's one segment.
+extern "C" {
+std::uint16_t dostest_open_count;
+std::uint16_t dostest_previous_vector[2];  // offset, segment
+void dostest_count_opens();
+}
+asm(R"(
+	.text
+	.code16
+	.globl dostest_count_opens
+dostest_count_opens:
+	cmpb $0x3D, %ah
+	jne 1f
+	incw %cs:dostest_open_count
+1:
+	ljmp *%cs:dostest_previous_vector
+	.code16gcc
+)");
+
+void count_opens() {
+  Registers get{0x3521, 0, 0, 0};
+  std::uint16_t segment = 0;
+  asm volatile("int $0x21\n\tmovw %%es, %0"
+               : "=r"(segment), "+a"(get.ax), "=b"(get.bx)
+               :
+               : "memory");
+  asm volatile("pushw %%ds\n\tpopw %%es" : : : "memory");
+  dostest_previous_vector[0] = get.bx;
+  dostest_previous_vector[1] = segment;
+  dostest_open_count = 0;
+  Registers set{0x2521, 0, 0, offset_of(reinterpret_cast<const void*>(&dostest_count_opens))};
+  dos(set);
+}
+
+// Gives int 21h back to DOS's handler and writes the count.
+bool write_opens(const char* file) {
+  std::uint16_t ax = 0x2521;
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %2, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      : "+a"(ax)
+      : "d"(dostest_previous_vector[0]), "r"(dostest_previous_vector[1])
+      : "memory");
+  char text[24];
+  const int length = std::snprintf(text, sizeof text, "opens: %u\r\n", dostest_open_count);
+  Registers create{0x3C00, 0, 0, offset_of(file)};
+  if (dos(create)) return false;
+  Registers write{0x4000, create.ax, static_cast<std::uint16_t>(length), offset_of(text)};
+  const bool written = !dos(write);
+  Registers close{0x3E00, create.ax, 0, 0};
+  dos(close);
+  return written;
+}
+
 char tail[128];
 ExecBlock block;
 std::uint16_t saved_sp;
@@ -231,6 +291,7 @@ bool leave_memory(std::uint16_t paragraphs) {
 
 int run(std::span<const char* const> arguments) {
   std::uint16_t memory_left = 0;
+  const char* opens_file = nullptr;
   std::size_t at = 0;
   while (at < arguments.size() && arguments[at][0] == '/') {
     const std::string_view option = arguments[at];
@@ -240,6 +301,9 @@ int run(std::span<const char* const> arguments) {
       ++at;
     } else if (option == "/M" && at + 1 < arguments.size()) {
       memory_left = hex_value(arguments[at + 1]);
+      at += 2;
+    } else if (option == "/O" && at + 1 < arguments.size()) {
+      opens_file = arguments[at + 1];
       at += 2;
     } else if (option == "/E" && at + 1 < arguments.size()) {
       Registers create{0x3C00, 0, 0, offset_of(arguments[at + 1])};
@@ -272,7 +336,10 @@ int run(std::span<const char* const> arguments) {
   if (dos(shrink)) return 3;
   if (memory_left != 0 && !leave_memory(memory_left)) return 3;
   block = {0, offset_of(tail), segment, 0x5C, segment, 0x6C, segment};
-  if (!exec(program)) return 3;
+  if (opens_file != nullptr) count_opens();
+  const bool ran = exec(program);
+  if (opens_file != nullptr && !write_opens(opens_file)) return 3;
+  if (!ran) return 3;
   Registers code{0x4D00, 0, 0, 0};
   dos(code);
   return code.ax & 0xFF;

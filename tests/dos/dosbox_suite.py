@@ -95,6 +95,7 @@ class Case:
     closed: bool = False
     output_to: str = None  # standard output into this DOS path instead
     memory: str = None  # paragraphs (hex) of memory left for the run
+    opens: int = None  # the count of files the run must open
 
 
 def paged(lines):
@@ -160,23 +161,27 @@ def cases(f, examples_expected, program_size):
              BANNER, status=2, errors=["Invalid option /X."] + USAGE),
         Case("an invalid switch among switches written together", "C:\\", "/C/X D:\\GUIDES",
              BANNER, status=2, errors=["Invalid option /C/X."] + USAGE),
+        # Each guide is opened once, for its header: its size is the one
+        # the search found.
         Case("default specs in the current directory", "D:\\GUIDES", "",
-             BANNER + spec_block("*.NG;*.EH", guides + [c], 3, 3 * size)),
+             BANNER + spec_block("*.NG;*.EH", guides + [c], 3, 3 * size), opens=5),
         Case("directories on another drive, either separator", "C:\\", "D:\\GUIDES D:/GUIDES/SUB",
              BANNER + spec_block("D:\\GUIDES\\*.NG;D:\\GUIDES\\*.EH", guides + [c], 3, 3 * size) +
-             spec_block("D:/GUIDES/SUB\\*.NG;D:/GUIDES/SUB\\*.EH", sub, 1, size)),
+             spec_block("D:/GUIDES/SUB\\*.NG;D:/GUIDES/SUB\\*.EH", sub, 1, size), opens=6),
         # The directory test goes into D:SUB and back: D:'s own current
         # directory is \GUIDES again for the spec after it.
         Case("a drive's current directory is kept", "D:\\GUIDES C:\\", "D:SUB D:*.NG",
              BANNER + spec_block("D:SUB\\*.NG;D:SUB\\*.EH", sub, 1, size) +
-             spec_block("D:*.NG", guides, 2, 2 * size)),
+             spec_block("D:*.NG", guides, 2, 2 * size), opens=5),
         # So is the current directory, after a test of one without a drive.
         Case("the current drive is kept", "D:\\GUIDES", "C:\\ SUB B.NG",
              BANNER + nothing_found("C:\\\\*.NG;C:\\\\*.EH") +
-             spec_block("SUB\\*.NG;SUB\\*.EH", sub, 1, size) + spec_block("B.NG", [b], 1, size)),
+             spec_block("SUB\\*.NG;SUB\\*.EH", sub, 1, size) + spec_block("B.NG", [b], 1, size),
+             opens=2),
         Case("wildcard specs", "D:\\GUIDES", "?.NG;*.EH d:\\guides\\s*.*",
              BANNER + spec_block("?.NG;*.EH", [a, b, c], 3, 3 * size) +
-             spec_block("d:\\guides\\s*.*", [f.line("GUIDES\\SHORT.NG", READ_ERROR)], 0, 0)),
+             spec_block("d:\\guides\\s*.*", [f.line("GUIDES\\SHORT.NG", READ_ERROR)], 0, 0),
+             opens=4),
         # The start-up splits the command tail: quotes keep a blank in one argument.
         Case("a quoted argument is one spec text", "D:\\GUIDES", '"A.NG B.NG" C.EH',
              BANNER + spec_block("A.NG B.NG", [a, b], 2, 2 * size) +
@@ -251,9 +256,11 @@ def batch_for(index, case):
         lines += [place[:2], "CD " + place[2:]]
     out = f"C:\\OUT\\{index}"
     run = "C:\\TOMESCAN.COM"
-    if case.errors is not None:
+    if case.errors is not None or case.opens is not None:
         memory = f"/M {case.memory} " if case.memory else ""
-        run = f"C:\\DOSTEST.COM RUN {'/X ' if case.closed else ''}{memory}/E {out}.ERR {run}"
+        errors = f"/E {out}.ERR " if case.errors is not None else ""
+        opens = f"/O {out}.OPN " if case.opens is not None else ""
+        run = f"C:\\DOSTEST.COM RUN {'/X ' if case.closed else ''}{memory}{opens}{errors}{run}"
     if case.arguments:
         run += " " + case.arguments
     if case.keys is not None:
@@ -344,6 +351,10 @@ def main():
         if case.errors is not None:
             got = dosbox.read_output(os.path.join(out, f"{index}.ERR"))
             ok = compare(case.name + ", standard error", got, text_of(case.errors), failures) and ok
+        if case.opens is not None:
+            got = dosbox.read_output(os.path.join(out, f"{index}.OPN"))
+            ok = compare(case.name + ", files opened", got, f"opens: {case.opens}\r\n",
+                         failures) and ok
         code = (dosbox.read_output(os.path.join(out, f"{index}.RC")) or "").strip()[len("exit "):]
         if code != str(case.status):
             failures.append(f"FAILED {case.name}: exit code {code or 'none'}, expected {case.status}")

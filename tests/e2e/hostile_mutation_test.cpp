@@ -57,10 +57,12 @@ void apply(const TempDir& dir, int i) {
     case Change::remove:
       unlink(path.c_str());
       break;
-    case Change::truncate:
-      // Below a whole header, down to nothing.
-      truncate(path.c_str(), i % 300);
+    case Change::truncate: {
+      // Below a whole header, down to nothing; a file the listing has not
+      // reached yet is there to be cut.
+      [[maybe_unused]] const int cut = truncate(path.c_str(), i % 300);
       break;
+    }
     case Change::replace_by_directory:
       unlink(path.c_str());
       mkdir(path.c_str(), 0755);

@@ -445,4 +445,44 @@ TEST(FaultyStorage, AHeaderAnsweredInShortReadsIsReadWhole) {
   }
 }
 
+// A server that fails the attribute read of one guide with EIO (`ls` shows
+// "?"): its line says it could not be opened, and the others are listed.
+TEST(FaultyStorage, AGuideWhoseFactsFailIsListedAsNotOpened) {
+  if (const std::string why = no_slow_storage(); !why.empty()) GTEST_SKIP() << why;
+  TempDir source;
+  TempDir mount_point;
+  make_titled_guides(source, 5);
+  const SlowMount mount(source.path(), mount_point.path(), {"-E", "A002.NG"});
+  if (!mount.mounted()) GTEST_SKIP() << "the FUSE passthrough could not mount here";
+  for (const char* binary : {TOMESCAN_SEQUENTIAL_BINARY, TOMESCAN_BINARY}) {
+    SCOPED_TRACE(binary);
+    const RunResult result = run(binary, mount_point.path(), {});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.out.find("\nA002.NG            0  1-01-80        Error opening NG.\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(count_of(result.out, " A00"), 4U) << result.out;
+    EXPECT_NE(result.out.find(" in 4 NG file(s)"), std::string::npos);
+  }
+}
+
+// A server that fails a directory read with EIO after 18 names (`ls` prints
+// them and "reading directory: Input/output error"): the 18 guides are
+// listed.
+TEST(FaultyStorage, ADirectoryReadThatFailsPartwayListsWhatWasRead) {
+  if (const std::string why = no_slow_storage(); !why.empty()) GTEST_SKIP() << why;
+  TempDir source;
+  TempDir mount_point;
+  make_titled_guides(source, 100);
+  const SlowMount mount(source.path(), mount_point.path(), {"-D", "18"});
+  if (!mount.mounted()) GTEST_SKIP() << "the FUSE passthrough could not mount here";
+  for (const char* binary : {TOMESCAN_SEQUENTIAL_BINARY, TOMESCAN_BINARY}) {
+    SCOPED_TRACE(binary);
+    const RunResult result = run(binary, mount_point.path(), {mount_point.path()});
+    EXPECT_EQ(count_of(result.out, ".NG       "), 18U) << result.out;  // the name column
+    EXPECT_NE(result.out.find(" in 18 NG file(s)"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("No Norton Guides found"), std::string::npos);
+  }
+}
+
 }  // namespace

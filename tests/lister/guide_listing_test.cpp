@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/core/console_state.h"
 #include "platform/dos_services.h"
+#include "search/spec_search.h"
 #include "support/dos_paths.h"
 #include "support/fake_tree.h"
 #include "support/guide_fixture.h"
@@ -155,6 +156,82 @@ TEST_F(Listing, NoGuideIsOpenedOnceTheOutputIsGone) {
     if (!c.ahead) {
       EXPECT_EQ(fake::opens_of(dir / "g002.ng"), 0U);
     }
+  }
+}
+
+// A found entry whose facts the host cannot give (EIO from a server) is
+// listed, not dropped: "Error opening NG.", the size the search found (none),
+// not counted. One that has gone between the directory read and its facts
+// is not listed. The read-ahead's workers decide the same way.
+TEST_F(Listing, AnEntryWhoseFactsFailIsListedAsNotOpened) {
+  struct Case {
+    const char* name;
+    fake::Call call;
+    std::uint32_t nth;
+    int guides;
+    platform::DosError error;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"EIO", fake::Call::entry_info, 2, 3, platform::DosError::read_fault, true},
+      {"access denied", fake::Call::entry_info, 2, 3, platform::DosError::access_denied, true},
+      {"gone", fake::Call::entry_info, 2, 3, platform::DosError::file_not_found, false},
+      // Some guide's fetch, past the lookups of the directory's own path.
+      {"EIO, fetched ahead", fake::Call::path_info, 10, 70, platform::DosError::read_fault, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeTree dir;
+    make_guides(dir, c.guides);
+    fresh_console();
+    fake::inject({c.call, c.nth, c.error});
+    const std::string out = listing({spec(dir, "*.NG")});
+    const std::vector<std::string> lines = lines_of(out);
+    const int good = c.guides - 1;
+    EXPECT_NE(out.find(" in " + std::to_string(good) + " NG file(s)"), std::string::npos) << out;
+    EXPECT_EQ(count_of(out, " Guide "), static_cast<std::size_t>(good)) << out;
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.guides + (c.listed ? 3 : 2))) << out;
+    if (c.listed) {
+      // Its stamp is DOS's first moment, whose time the listing leaves blank.
+      EXPECT_EQ(count_of(out, "        0  1-01-80        Error opening NG.\n"), 1U) << out;
+    }
+  }
+}
+
+// A directory read that fails partway (EIO after five entries): the five are
+// listed, and the search ends with the failure, for the caller to say, not
+// with "no more files". Memory that runs out there is given back and the
+// directory read again, whole.
+TEST_F(Listing, ADirectoryReadThatFailsPartwayListsWhatWasRead) {
+  struct Case {
+    const char* name;
+    platform::DosError error;
+    int listed;
+    std::uint16_t search_error;
+  };
+  const Case cases[] = {
+      {"EIO", platform::DosError::read_fault, 5, 30},
+      {"out of memory, once", platform::DosError::insufficient_memory, 10, 0},
+  };
+  // The reads of the directories above the guides' come first: counted on a
+  // listing without a fault, then the sixth of the guides' directory fails.
+  std::uint32_t reads_above = 0;
+  {
+    const FakeTree dir;
+    make_guides(dir, 10);
+    listing({spec(dir, "*.NG")});
+    reads_above = fake::calls(fake::Call::next_entry) - 11;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeTree dir;
+    make_guides(dir, 10);
+    fresh_console();
+    fake::inject({fake::Call::next_entry, reads_above + 6, c.error});
+    const std::string out = listing({spec(dir, "*.NG")});
+    EXPECT_EQ(count_of(out, " Guide "), static_cast<std::size_t>(c.listed)) << out;
+    EXPECT_NE(out.find(" in " + std::to_string(c.listed) + " NG file(s)"), std::string::npos);
+    EXPECT_EQ(search::last_dos_error.code, c.search_error);
   }
 }
 

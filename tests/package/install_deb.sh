@@ -2,7 +2,8 @@
 # cpack builds the Debian package; its control fields are right, unpacked into
 # a scratch root it holds the stripped binary, the manual page, the changelog
 # and the copyright file in the form Debian wants, the unpacked binary works,
-# and lintian reports no error and no warning on it.
+# carries Debian's hardening (hardening-check) and no .comment, and lintian
+# reports no error, no warning and no note of hardening on it.
 # install_deb.sh CPACK BUILD_DIR SCRATCH SOURCE_DIR REFERENCE_BINARY VERSION
 set -euo pipefail
 cpack=$1 build=$2 scratch=$3 source_dir=$4 reference=$5 version=$6
@@ -59,6 +60,29 @@ grep -qxF 'License: Expat' "$root/$doc/copyright" || fail "the copyright file na
 
 check_installed_binary "$root/usr/bin/tomescan" "$reference" "$source_dir" "$scratch"
 
+# Debian's hardening, as the installed binary carries it. Control-flow
+# protection shows only when the C library's start files carry it too, which
+# Debian 12's do not: there the build's own objects are checked for it.
+command -v hardening-check >/dev/null ||
+  { echo "SKIP: hardening-check is not installed (Debian: devscripts)"; exit 77; }
+skip_checks=()
+if [ "$(uname -m)" != x86_64 ]; then
+  skip_checks+=(--nocfprotection)
+elif ! readelf -n "$(c++ -print-file-name=Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK'; then
+  skip_checks+=(--nocfprotection)
+  objects=("$build"/src/*/CMakeFiles/*/*.o "$build"/src/*/CMakeFiles/*/*/*.o)
+  for object in "${objects[@]}"; do
+    [ -f "$object" ] || continue
+    readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' ||
+      fail "$object is built without control-flow protection"
+  done
+fi
+hardening-check "${skip_checks[@]}" "$root/usr/bin/tomescan" >"$scratch/hardening.log" 2>&1 ||
+  { cat "$scratch/hardening.log"; fail "hardening-check fails on the packaged binary"; }
+if readelf -S "$root/usr/bin/tomescan" | grep -q '\.comment'; then
+  fail "the packaged binary keeps the compilers' .comment"
+fi
+
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed"; exit 77; }
 # Informational tags are printed for the log; an error or a warning fails.
 status=0
@@ -66,4 +90,7 @@ lintian --fail-on error,warning --display-info "$deb" >"$scratch/lintian.log" 2>
 cat "$scratch/lintian.log"
 [ "$status" -eq 0 ] && ! grep -qE '^[EW]: ' "$scratch/lintian.log" ||
   fail "lintian reports errors or warnings (exit status $status)"
+# Nor a note of missing hardening or of the compilers' .comment.
+! grep -qE ': (hardening-|binary-has-unneeded-section)' "$scratch/lintian.log" ||
+  fail "lintian notes missing hardening"
 echo "install_deb: ok ($(basename "$deb"), lintian: no error, no warning)"

@@ -372,6 +372,8 @@ TEST(ReadKey, AKeystrokeTakesItsOwnBytesAndNoMore) {
       {"two letters", "ab", "key=97\r\nkey=98\r\n"},
       {"an arrow, then a letter", "\x1B[Ax", "key=27\r\nkey=120\r\n"},
       {"a UTF-8 character, then a letter", "\xC3\xA9z", "key=195\r\nkey=122\r\n"},
+      // A blank is an intermediate byte of a sequence, not its end.
+      {"a sequence with a blank, then a letter", "\x1B[1 qx", "key=27\r\nkey=120\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -483,6 +485,18 @@ TEST(ReadKey, ReadsOneByteAtATimeFromAPipeAndEndsAtItsEnd) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, c.expected);
   }
+}
+
+TEST(ReadKey, AnInputThatCannotBeReadEndsTheWait) {
+  // A directory as standard input: each read fails (EISDIR), which is no
+  // "try again", so the wait ends as at the input's end.
+  const std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" key </", CONSOLE_PROBE};
+  RunOptions options;
+  options.timeout_ms = 5000;
+  const RunResult result = test_support::run_program(command, options);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "key=-1\n");
 }
 
 }  // namespace

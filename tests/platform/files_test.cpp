@@ -81,6 +81,27 @@ TEST_F(Files, AFailedOpenIsKeptAsTheExtendedError) {
   }
 }
 
+// A read or a close that the host fails answers as the open does: -1, the
+// host's error kept.
+TEST_F(Files, AFailedReadOrCloseIsKeptAsTheExtendedError) {
+  dir.write_file("a.ng", "abc");
+  const std::string path = dos_path("A.NG");
+  char buffer[8] = {};
+  fake::inject({fake::Call::read_file, 1, platform::DosError::read_fault});
+  const platform::FileHandle file = platform::open_file(path.c_str());
+  ASSERT_NE(file, platform::no_file);
+  EXPECT_EQ(platform::read_file(file, buffer, sizeof buffer), -1);
+  EXPECT_EQ(platform::get_extended_error().code,
+            platform::dos_code(platform::DosError::read_fault));
+  platform::close_file(file);
+
+  fake::inject({fake::Call::close_file, 1, platform::DosError::invalid_handle});
+  EXPECT_EQ(platform::file_size(path.c_str()), -1);
+  EXPECT_EQ(platform::get_extended_error().code,
+            platform::dos_code(platform::DosError::invalid_handle));
+  EXPECT_EQ(platform::file_size(path.c_str()), 3);
+}
+
 // The working directory is the test's tree.
 class DirectoryTest : public Files {
  protected:

@@ -32,7 +32,7 @@ std::uint32_t build_of(const std::string& host_path) {
   path.length = host_path.copy(path.text, sizeof path.text - 1);
   path.text[path.length] = '\0';
   platform::IndexRef ref{};
-  EXPECT_EQ(platform::open_index(path, ref), platform::dos_ok) << host_path;
+  EXPECT_EQ(platform::open_index(path, ref), platform::DosError::none) << host_path;
   return ref.build;
 }
 

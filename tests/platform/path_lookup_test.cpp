@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "platform/core/host_path.h"
 #include "platform/dos_services.h"
 #include "platform/files.h"
 #include "platform/limits.h"
@@ -77,6 +78,8 @@ TEST_F(ClipperTree, PathsThatNameNothingFail) {
     SCOPED_TRACE(path);
     EXPECT_EQ(platform::file_size(path.c_str()), -1);
     EXPECT_EQ(platform::open_file(path.c_str()), platform::no_file);
+    // A failed resolution is not kept for the next call with the same text.
+    EXPECT_EQ(platform::file_size(path.c_str()), -1);
   }
 }
 
@@ -103,6 +106,32 @@ TEST_F(InTree, DosNameComesBeforeHostNameAndExactHostNameBeforeFoldedOne) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(platform::file_size(c.path), c.size);
   }
+}
+
+TEST_F(InTree, NamesThatDifferOnlyPastTheirEighthByteAreEntriesOfTheirOwn) {
+  // A DOS name's order and lookup compare its first eight bytes and its rest
+  // as two numbers: the rest starts at the ninth byte.
+  const char* const names[] = {"ABCDEFG.X", "ABCDEFG.Y",  "ABCDEF.XY",
+                               "ABCDEF.XZ", "ABCDEFGH.A", "ABCDEFGH.B"};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    dir.write_file(names[i], std::string(i + 1, 'z'));
+  }
+  start_generation();
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(platform::file_size(names[i]), static_cast<std::int64_t>(i + 1));
+  }
+  platform::FindRecord record{};
+  platform::set_transfer_area(&record);
+  std::vector<std::string> found;
+  for (auto code = platform::find_first("*.*", 0); code == platform::dos_ok;
+       code = platform::find_next()) {
+    found.emplace_back(record.name);
+  }
+  platform::set_transfer_area(nullptr);
+  std::vector<std::string> sorted(std::begin(names), std::end(names));
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(found, sorted);
 }
 
 TEST_F(InTree, EveryNameFoundResolvesToItsOwnFile) {
@@ -151,6 +180,27 @@ TEST_F(InTree, AHostPathLongerThanThePathLimitFailsInsteadOfBeingCut) {
   EXPECT_EQ(platform::find_first((path + "\\*.*").c_str(), 0), platform::dos_path_not_found);
   // Within the limit the same form resolves.
   EXPECT_EQ(platform::file_size((path.substr(0, 2000) + "\\F.NG").c_str()), 1);
+}
+
+TEST(HostPath, AComponentIsAppendedOnlyWithRoomForTheEndingZero) {
+  struct Case {
+    std::size_t length;  // of the path before, "/" and a name of 1 byte appended
+    bool fits;
+  };
+  const Case cases[] = {
+      {platform::path_max - 3, true},   // the result and its zero fill the buffer
+      {platform::path_max - 2, false},  // no room left for the zero
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    platform::HostPath path{};
+    path.length = c.length;
+    std::fill_n(path.text, c.length, 'd');
+    path.text[0] = '/';
+    path.text[c.length] = '\0';
+    EXPECT_EQ(platform::append_component(path, "x"), c.fits);
+    EXPECT_EQ(path.length, c.fits ? c.length + 2 : c.length);
+  }
 }
 
 TEST_F(InTree, ADirectoryReplacedByAFileDuringTheRunNoLongerResolves) {
@@ -203,6 +253,13 @@ TEST_F(InTree, ASearchOnlyDirectoryIsEnteredByExactHostNamesOnly) {
   start_generation();
   EXPECT_EQ(platform::file_size("xonly/Sub/guide.ng"), 5);
   EXPECT_TRUE(platform::is_directory("xonly/Sub"));
+  // No index answered these paths, so none would tell when what they name
+  // changes: each is asked of the host again, never kept.
+  dir.write_file("xonly/was_file", "1");
+  EXPECT_FALSE(platform::is_directory("xonly/was_file"));
+  ASSERT_TRUE(fake::remove(dir / "xonly/was_file"));
+  dir.make_dir("xonly/was_file");
+  EXPECT_TRUE(platform::is_directory("xonly/was_file"));
   EXPECT_EQ(platform::file_size("XONLY\\SUB\\GUIDE.NG"), -1);
   EXPECT_EQ(platform::find_first("xonly/Sub/*.NG", 0), platform::dos_ok);
   EXPECT_EQ(platform::find_first("xonly/*.*", 0), platform::dos_access_denied);

@@ -225,15 +225,19 @@ TEST_F(ReadAhead, AReadPastTheBytesFetchedGoesOnOnlyInTheFileTheyCameFrom) {
   // Entries of 3,000 bytes, more than a worker reads of a file.
   std::string other_title = content_of(9);
   other_title[8] = 'X';
+  enum class Change { none, renamed_over, written_in_place };
   struct Case {
     const char* what;
     std::string name;
     std::string bytes;
-    bool renamed_over;
+    Change change;
   };
   const Case cases[] = {
-      {"another file of the same size renamed over it", name_of(9), other_title, true},
-      {"the file written longer in place", name_of(19), content_of(19) + "more", false},
+      {"another file of the same size renamed over it", name_of(9), other_title,
+       Change::renamed_over},
+      {"the file written longer in place", name_of(19), content_of(19) + "more",
+       Change::written_in_place},
+      {"the file as it was", name_of(29), content_of(29), Change::none},
   };
   int checked = 0;
   for (auto code = platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0);
@@ -246,18 +250,24 @@ TEST_F(ReadAhead, AReadPastTheBytesFetchedGoesOnOnlyInTheFileTheyCameFrom) {
       char buffer[379];
       EXPECT_EQ(platform::read_file(file, buffer, sizeof buffer), 379);
       ASSERT_TRUE(served(file));
-      if (c.renamed_over) {
+      if (c.change == Change::renamed_over) {
         dir.write_file("NEW.TMP", c.bytes);
         ASSERT_TRUE(fake::rename(dir / "NEW.TMP", dir / c.name));
-      } else {
+      } else if (c.change == Change::written_in_place) {
         dir.write_file(c.name, c.bytes);
       }
-      EXPECT_EQ(platform::read_file(file, buffer, sizeof buffer), -1);
+      if (c.change == Change::none) {
+        // The second read ends past the bytes fetched: the host file goes on.
+        ASSERT_EQ(platform::read_file(file, buffer, sizeof buffer), 379);
+        EXPECT_EQ(std::string(buffer, sizeof buffer), c.bytes.substr(379, 379));
+      } else {
+        EXPECT_EQ(platform::read_file(file, buffer, sizeof buffer), -1);
+      }
       ++checked;
       platform::close_file(file);
     }
   }
-  EXPECT_EQ(checked, 2);
+  EXPECT_EQ(checked, 3);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "platform/ascii.h"
 #include "platform/core/host_path.h"
-#include "platform/dos_services.h"
 
 namespace platform {
 namespace {
@@ -66,7 +65,7 @@ bool host_before(const HostSortItem& a, const HostSortItem& b) {
   return a.head != b.head ? a.head < b.head : a.name < b.name;
 }
 
-std::uint16_t read_names(DirectoryIndex& index, Enumerated& enumerated) {
+DosError read_names(DirectoryIndex& index, Enumerated& enumerated) {
   index.names.clear();
   host::HostEntry entry{};
   DosError error = DosError::none;
@@ -80,7 +79,7 @@ std::uint16_t read_names(DirectoryIndex& index, Enumerated& enumerated) {
     index.names.insert(index.names.end(), entry.name.begin(), entry.name.end());
     index.names.push_back('\0');
   }
-  return error == DosError::no_more_files ? dos_ok : dos_code(error);
+  return error == DosError::no_more_files ? DosError::none : error;
 }
 
 void make_host_names(DirectoryIndex& index) {
@@ -215,33 +214,30 @@ bool find_folded_name(DirectoryIndex& index, std::string_view name, std::uint32_
 
 // The entry's facts from the host: through the open directory, or by the
 // entry's path once the directory was closed.
-bool host_facts(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
+DosError host_facts(const DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   const std::string_view name = index.host_names[id];
   if (index.open.state != nullptr) {
-    return host::entry_info(index.open, name.data(), out) == DosError::none;
+    return facts_of_lookup(host::entry_info(index.open, name.data(), out), name, out);
   }
   HostPath path;
   copy_path(path, index.directory);
-  return append_component(path, name) && host::path_info(path.text, out) == DosError::none;
+  if (!append_component(path, name)) return DosError::path_not_found;
+  return facts_of_lookup(host::path_info(path.text, out), name, out);
 }
 
 }  // namespace
 
-std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory) {
+DosError read_index(DirectoryIndex& index, const HostPath& directory) {
   release_index(index);
   copy_path(index.directory, directory);
   index.read_at_ns = host::now_ns();
   host::DirectoryFacts facts{};
-  std::uint16_t code = dos_code(host::open_directory(index.directory.text, index.open, facts));
-  if (code != dos_ok) return code;
+  DosError error = host::open_directory(index.directory.text, index.open, facts);
+  if (error != DosError::none) return error;
   index.stamp = facts.stamp;
   index.dot_count = facts.is_root ? 0 : 2;
   Enumerated enumerated;
-  code = read_names(index, enumerated);
-  if (code != dos_ok) {
-    release_index(index);
-    return code;
-  }
+  index.read_error = read_names(index, enumerated);
   make_host_names(index);
   assign_names(index, enumerated);
   make_search_order(index);
@@ -249,7 +245,7 @@ std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory) {
   index.states.assign(index.host_names.size(), FactsState::unknown);
   index.infos.resize(index.host_names.size());
   take_given(index, enumerated.given);
-  return dos_ok;
+  return DosError::none;
 }
 
 void release_index(DirectoryIndex& index) {
@@ -261,10 +257,10 @@ void free_index(DirectoryIndex& index) {
   index = DirectoryIndex{};
 }
 
-std::uint16_t reopen_directory(DirectoryIndex& index) {
-  if (index.open.state != nullptr) return dos_ok;
+DosError reopen_directory(DirectoryIndex& index) {
+  if (index.open.state != nullptr) return DosError::none;
   host::DirectoryFacts facts{};
-  return dos_code(host::open_directory(index.directory.text, index.open, facts));
+  return host::open_directory(index.directory.text, index.open, facts);
 }
 
 void forget_facts(DirectoryIndex& index) {
@@ -276,24 +272,31 @@ bool find_entry(DirectoryIndex& index, std::string_view name, LookupFrom from, s
          find_exact_name(index, name, id) || find_folded_name(index, name, id);
 }
 
-bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
+DosError entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   FactsState& state = index.states[id];
-  if (state == FactsState::unknown) {
-    const bool present = host_facts(index, id, index.infos[id]);
-    state = present ? FactsState::present : FactsState::gone;
-  }
-  if (state != FactsState::present) return false;
+  if (state == FactsState::unknown) state = facts_state(host_facts(index, id, index.infos[id]));
+  if (state != FactsState::present) return facts_outcome(state);
   out = index.infos[id];
-  return true;
+  return DosError::none;
+}
+
+DosError facts_of_lookup(DosError error, std::string_view name, EntryInfo& info) {
+  if (error == DosError::none) return error;
+  if (error == DosError::file_not_found || error == DosError::path_not_found) return error;
+  // 1 January 1980, 0:00: what the host gives a time before DOS's first.
+  constexpr DosStamp earliest{(1U << 5) | 1U, 0};
+  const bool hidden = name.size() > 1 && name[0] == '.' && !is_dot_name(name);
+  info = {static_cast<std::uint8_t>(attr_archive | (hidden ? attr_hidden : 0)), earliest, 0, false};
+  return DosError::none;
 }
 
 bool facts_known(const DirectoryIndex& index, std::uint32_t id) {
   return index.states[id] != FactsState::unknown;
 }
 
-void keep_facts(DirectoryIndex& index, std::uint32_t id, bool present, const EntryInfo& info) {
-  index.states[id] = present ? FactsState::present : FactsState::gone;
-  if (present) index.infos[id] = info;
+void keep_facts(DirectoryIndex& index, std::uint32_t id, DosError outcome, const EntryInfo& info) {
+  index.states[id] = facts_state(outcome);
+  if (outcome == DosError::none) index.infos[id] = info;
 }
 
 std::string_view entry_host_name(const DirectoryIndex& index, std::uint32_t id) {

@@ -23,7 +23,18 @@ struct DosKey {
   std::uint64_t low;   // bytes 8 to 15
 };
 
-enum class FactsState : std::uint8_t { unknown, present, gone };
+// What asking the host for an entry's facts gave, in one byte an entry: the
+// DosError's code (none: present), or unknown when not asked since the facts
+// were last forgotten.
+enum class FactsState : std::uint8_t { present = dos_code(DosError::none), unknown = 0xFF };
+static_assert(dos_code(DosError::general_failure) < 0xFF);
+constexpr FactsState facts_state(DosError outcome) {
+  return static_cast<FactsState>(dos_code(outcome));
+}
+// What asking gave, for a state other than unknown.
+constexpr DosError facts_outcome(FactsState state) {
+  return static_cast<DosError>(state);
+}
 
 // Entries are numbered by id: "." and ".." first (not at the root), then the
 // host names in ascending byte order.
@@ -49,19 +60,23 @@ struct DirectoryIndex {
   bool fold_made;
   // The enumeration gave most entries' facts (Windows gives them all).
   bool facts_enumerated;
+  // A failure partway through the enumeration (an I/O error of a server),
+  // dos_ok when it was read whole: the entries read before it are kept.
+  DosError read_error;
 };
 
 // Reads the directory at the path into the index, replacing what it held:
-// dos_access_denied when it cannot be read, dos_path_not_found when it is not
-// a directory.
-std::uint16_t read_index(DirectoryIndex& index, const HostPath& directory);
+// access_denied when it cannot be read, path_not_found when it is not a
+// directory. A read that fails partway gives none and the entries read
+// before the failure, which is kept as the index's read_error.
+DosError read_index(DirectoryIndex& index, const HostPath& directory);
 // Closes the index's directory; the index stays as it was read.
 void release_index(DirectoryIndex& index);
 // Closes the directory and gives back all that the index holds.
 void free_index(DirectoryIndex& index);
 // Opens the directory of an index that was read before, for its entries'
 // facts.
-std::uint16_t reopen_directory(DirectoryIndex& index);
+DosError reopen_directory(DirectoryIndex& index);
 // Forgets the entries' facts: each is asked of the host again at its next use.
 void forget_facts(DirectoryIndex& index);
 
@@ -77,14 +92,21 @@ enum class LookupFrom : std::uint8_t {
 // ASCII case. "." and ".." are not looked up.
 bool find_entry(DirectoryIndex& index, std::string_view name, LookupFrom from, std::uint32_t& id);
 
-// The entry's facts, asked of the host on first use; false when it has gone
-// or cannot be examined.
-bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
+// The entry's facts, asked of the host on first use and kept like the
+// facts: the error (file_not_found, path_not_found) when it has gone.
+DosError entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
+// The facts that a host's lookup of the entry `name` gives: none, `info` as
+// found, when it succeeded; the error when the entry has gone (not found);
+// none with the facts of a plain file that cannot be opened (no size, the
+// earliest DOS stamp) when the host failed otherwise (EIO from a server):
+// such an entry is listed with its error, not dropped without a word.
+DosError facts_of_lookup(DosError error, std::string_view name, EntryInfo& info);
 // True when the entry's facts were taken (present or gone) since they were
 // last forgotten.
 bool facts_known(const DirectoryIndex& index, std::uint32_t id);
-// Keeps facts taken elsewhere (fetched ahead) as the entry's own.
-void keep_facts(DirectoryIndex& index, std::uint32_t id, bool present, const EntryInfo& info);
+// Keeps facts taken elsewhere (fetched ahead) as the entry's own: `outcome`
+// is what asking for them gave.
+void keep_facts(DirectoryIndex& index, std::uint32_t id, DosError outcome, const EntryInfo& info);
 std::string_view entry_host_name(const DirectoryIndex& index, std::uint32_t id);
 std::string_view entry_dos_name(const DirectoryIndex& index, std::uint32_t id);
 

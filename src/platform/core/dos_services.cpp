@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/core/directory_index.h"
+#include "platform/core/dos_services.h"
 #include "platform/core/index_cache.h"
 #include "platform/core/path_resolution.h"
 #include "platform/core/read_ahead.h"
@@ -31,7 +33,9 @@ constexpr std::uint32_t size_field_max = 0xFFFFFFFF;
 // DOS extended error classes, suggested actions and loci.
 constexpr std::uint8_t class_out_of_resource = 1;
 constexpr std::uint8_t class_authorization = 3;
+constexpr std::uint8_t class_application = 7;
 constexpr std::uint8_t class_not_found = 8;
+constexpr std::uint8_t class_media = 11;
 constexpr std::uint8_t action_abort = 4;
 constexpr std::uint8_t action_reenter_input = 3;
 constexpr std::uint8_t locus_unknown = 1;
@@ -89,8 +93,8 @@ Continuation decode(const unsigned char (&data)[21]) {
 }
 
 // A failure: kept for get_extended_error, and the record's search ends.
-void end_search(FindRecord& record, std::uint16_t code) {
-  note_dos_error(code);
+void end_search(FindRecord& record, DosError error) {
+  note_dos_error(error);
   std::memset(record.search_data, 0, sizeof record.search_data);
   record.search_data[data_context] = no_context;
 }
@@ -115,60 +119,62 @@ void write_record(FindRecord& record, const Continuation& next, std::string_view
 }
 
 // Offers the next entry from the continuation's position on.
-std::uint16_t continue_search(DirectoryIndex& index, Continuation& next, FindRecord& record) {
+DosError continue_search(DirectoryIndex& index, Continuation& next, FindRecord& record) {
   read_ahead::follow(index, next.pattern, next.attribute, next.position);
   const std::uint32_t length = search_length(index);
   for (std::uint32_t position = next.position; position < length; ++position) {
     if (!matches_laid_out(next.pattern, search_name(index, position))) continue;
     const std::uint32_t id = search_entry(index, position);
     EntryInfo info{};
-    if (!read_ahead::entry_info(index, id, info) || !offered(info.attribute, next.attribute)) {
+    if (read_ahead::entry_info(index, id, info) != DosError::none ||
+        !offered(info.attribute, next.attribute)) {
       continue;
     }
     next.position = position + 1;
     read_ahead::offer(index, id);
     write_record(record, next, entry_dos_name(index, id), info);
-    return dos_ok;
+    return DosError::none;
   }
-  return dos_no_more_files;
+  // A directory read only partway ends its search with the failure, once
+  // every entry read before it was offered.
+  return index.read_error != DosError::none ? index.read_error : DosError::no_more_files;
 }
 
 // A name without wildcards that cannot be a DOS name may be a host name;
 // that entry is then the search's only match, and when the attribute does
-// not offer it (a directory, a hidden file), there is none. False when no
-// entry has that host name.
-bool find_by_host_name(DirectoryIndex& index, std::string_view name, std::uint8_t attribute,
-                       FindRecord& record, std::uint16_t& code) {
+// not offer it (a directory, a hidden file), there is none. None when no
+// entry has that host name; else the search's answer.
+std::optional<DosError> find_by_host_name(DirectoryIndex& index, std::string_view name,
+                                          std::uint8_t attribute, FindRecord& record) {
   std::uint32_t id = 0;
   EntryInfo info{};
-  if (!find_entry(index, name, LookupFrom::host_name, id) || !entry_info(index, id, info) ||
-      entry_dos_name(index, id).empty()) {
-    return false;
+  if (!find_entry(index, name, LookupFrom::host_name, id) ||
+      entry_info(index, id, info) != DosError::none || entry_dos_name(index, id).empty()) {
+    return std::nullopt;
   }
-  code = dos_no_more_files;
-  if (!offered(info.attribute, attribute)) return true;
+  if (!offered(info.attribute, attribute)) return DosError::no_more_files;
   Continuation ended{};
   ended.context = no_context;
   write_record(record, ended, entry_dos_name(index, id), info);
-  code = dos_ok;
-  return true;
+  return DosError::none;
 }
 
-std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uint32_t serial,
-                           FindRecord& record) {
-  if (pattern == nullptr || has_control_byte(pattern)) return dos_file_not_found;
+DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t serial,
+                      FindRecord& record) {
+  if (pattern == nullptr || has_control_byte(pattern)) return DosError::file_not_found;
   DosPath path{};
-  std::uint16_t code = split_dos_path(pattern, path);
-  if (code != dos_ok) return code;
+  DosError error = split_dos_path(pattern, path);
+  if (error != DosError::none) return error;
   Continuation next{};
-  if (!compile_pattern(path.name, next.pattern)) return dos_file_not_found;
+  if (!compile_pattern(path.name, next.pattern)) return DosError::file_not_found;
   next.context = static_cast<std::uint8_t>(next_context);
   next_context = (next_context + 1) % context_count;
   SearchContext& context = contexts[next.context];
   context.serial = 0;
-  code = resolve_directory(path, context.directory);
-  if (code == dos_ok) code = open_index(context.directory, context.index, IndexUse::search);
-  if (code != dos_ok) return code;
+  error = resolve_directory(path, context.directory);
+  if (error == DosError::none)
+    error = open_index(context.directory, context.index, IndexUse::search);
+  if (error != DosError::none) return error;
   keep_searched_directory(path, context.directory);
   context.serial = serial;
   context.made = index_token();
@@ -178,23 +184,27 @@ std::uint16_t start_search(const char* pattern, std::uint8_t attribute, std::uin
   // "guide1000.ng" names that file, never GUIDE100.NG, which its name cut to
   // 8 characters would match; only a name that names no host entry is cut
   // and matched as DOS does. A DOS-valid name keeps the DOS rule.
-  if (!has_wildcards(path.name) && !is_dos_valid_name(path.name) &&
-      find_by_host_name(index, path.name, attribute, record, code)) {
-    return code;
+  if (!has_wildcards(path.name) && !is_dos_valid_name(path.name)) {
+    if (const std::optional<DosError> found =
+            find_by_host_name(index, path.name, attribute, record)) {
+      return *found;
+    }
   }
   return continue_search(index, next, record);
 }
 
-std::uint16_t resume_search(FindRecord& record) {
+DosError resume_search(FindRecord& record) {
   Continuation next = decode(record.search_data);
-  if (next.context >= context_count || next.serial == 0) return dos_no_more_files;
+  if (next.context >= context_count || next.serial == 0) return DosError::no_more_files;
   const SearchContext& context = contexts[next.context];
-  if (context.serial != next.serial) return dos_no_more_files;
+  if (context.serial != next.serial) return DosError::no_more_files;
   IndexRef ref = context.index;
   if (!still_current(context.made)) {
     // The directory may have been read again since: its index as it stands
     // now, checked once per generation, goes on after the name last found.
-    if (open_index(context.directory, ref, IndexUse::search) != dos_ok) return dos_no_more_files;
+    // A directory that can no longer be read ends the search with that failure.
+    const DosError error = open_index(context.directory, ref, IndexUse::search);
+    if (error != DosError::none) return error;
     const char* name_end = std::find(record.name, record.name + sizeof record.name, '\0');
     next.position = search_position_after(index_in(ref), std::string_view(record.name, name_end));
   }
@@ -219,16 +229,16 @@ void set_transfer_area(FindRecord* area) {
 
 std::uint16_t find_first(const char* pattern, std::uint8_t attribute) {
   FindRecord& record = *transfer_area;
-  const std::uint16_t code = start_search(pattern, attribute, start_generation(), record);
-  if (code != dos_ok) end_search(record, code);
-  return code;
+  const DosError error = start_search(pattern, attribute, start_generation(), record);
+  if (error != DosError::none) end_search(record, error);
+  return dos_code(error);
 }
 
 std::uint16_t find_next() {
   FindRecord& record = *transfer_area;
-  const std::uint16_t code = resume_search(record);
-  if (code != dos_ok) end_search(record, code);
-  return code;
+  const DosError error = resume_search(record);
+  if (error != DosError::none) end_search(record, error);
+  return dos_code(error);
 }
 
 DosVersion get_version() {
@@ -239,14 +249,22 @@ ExtendedError get_extended_error() {
   return last_error;
 }
 
-void note_dos_error(std::uint16_t code) {
-  switch (code) {
-    case dos_access_denied:
+void note_dos_error(DosError error) {
+  const std::uint16_t code = dos_code(error);
+  switch (error) {
+    case DosError::access_denied:
       last_error = {code, class_authorization, action_reenter_input, locus_block_device};
       break;
-    case dos_too_many_open_files:
-    case dos_insufficient_memory:
+    case DosError::too_many_open_files:
+    case DosError::insufficient_memory:
       last_error = {code, class_out_of_resource, action_abort, locus_unknown};
+      break;
+    case DosError::invalid_handle:
+      last_error = {code, class_application, action_abort, locus_unknown};
+      break;
+    case DosError::read_fault:
+    case DosError::general_failure:
+      last_error = {code, class_media, action_abort, locus_block_device};
       break;
     default:
       last_error = {code, class_not_found, action_reenter_input, locus_block_device};

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/core/dos_services.h"
 #include "platform/core/index_cache.h"
 #include "platform/core/path_resolution.h"
 #include "platform/core/read_ahead.h"
@@ -52,77 +53,80 @@ ServedFile* free_served_file() {
 
 // The host path of the regular file that the DOS path names, refusing what
 // the index already knows to be something else.
-std::uint16_t resolve_regular(const char* dos_path, HostPath& host) {
+DosError resolve_regular(const char* dos_path, HostPath& host) {
+  if (dos_path == nullptr) return DosError::file_not_found;
   EntryInfo info{};
-  std::uint16_t code =
-      dos_path != nullptr ? resolve_path(dos_path, host, info) : dos_file_not_found;
-  if (code == dos_ok && !info.regular) code = dos_access_denied;
-  return code;
-}
-
-// One host read as the files' read answers it: the bytes read, or -1.
-long host_read(FileHandle file, void* buffer, std::size_t count) {
-  std::size_t got = 0;
-  if (host::read_file(file, buffer, count, got) != DosError::none) return -1;
-  return static_cast<long>(got);
+  const DosError error = resolve_path(dos_path, host, info);
+  if (error == DosError::none && !info.regular) return DosError::access_denied;
+  return error;
 }
 
 // Opens the host file; an open that failed for lack of descriptors or
 // memory is made again once what the listing can do without is given back.
 DosError open_host_file(const HostPath& path, FileHandle& file, std::uint64_t& size) {
   DosError error = host::open_file(path.text, file, size);
-  while (give_back_room(dos_code(error))) error = host::open_file(path.text, file, size);
+  while (give_back_room(error)) error = host::open_file(path.text, file, size);
   return error;
 }
 
-// True when the host file just opened reads, up to the offset, as the bytes
+// Whether the host file just opened reads, up to the offset, as the bytes
 // read ahead, and has their file's size: the rest of it then belongs with
-// what was given. It is left at the offset.
-bool reads_as_fetched(const ServedFile& file, std::uint64_t size) {
-  if (size != file.fetched.size) return false;
+// what was given. It is left at the offset. A file that reads otherwise has
+// been replaced under the reader: a read fault, as a changed disk gives.
+DosError reads_as_fetched(const ServedFile& file, std::uint64_t size) {
+  if (size != file.fetched.size) return DosError::read_fault;
   unsigned char again[read_ahead::fetched_size];
   const auto offset = static_cast<std::size_t>(file.offset);  // within the bytes read ahead
   for (std::size_t at = 0; at < offset;) {
-    const long got = host_read(file.host, again, offset - at);
-    if (got <= 0 ||
-        std::memcmp(again, file.fetched.bytes + at, static_cast<std::size_t>(got)) != 0) {
-      return false;
+    std::size_t got = 0;
+    const DosError error = host::read_file(file.host, again, offset - at, got);
+    if (error != DosError::none) return error;
+    if (got == 0 || std::memcmp(again, file.fetched.bytes + at, got) != 0) {
+      return DosError::read_fault;
     }
-    at += static_cast<std::size_t>(got);
+    at += got;
   }
-  return true;
+  return DosError::none;
 }
 
 // A read that goes past the bytes read ahead: the host file takes over at
 // the same offset, only while the path still names the file they came from.
-bool continue_on_host(ServedFile& file) {
+DosError continue_on_host(ServedFile& file) {
   std::uint64_t size = 0;
-  if (open_host_file(file.path, file.host, size) != DosError::none) {
+  DosError error = open_host_file(file.path, file.host, size);
+  if (error != DosError::none) {
     file.host = no_file;
-    return false;
+    return error;
   }
-  if (!reads_as_fetched(file, size)) {
+  error = reads_as_fetched(file, size);
+  if (error != DosError::none) {
     host::close_file(file.host);
     file.host = no_file;
-    return false;
   }
-  return true;
+  return error;
 }
 
-long read_served(ServedFile& file, void* buffer, std::size_t count) {
-  if (file.host != no_file) return host_read(file.host, buffer, count);
-  const auto got = static_cast<std::uint64_t>(file.fetched.got);
-  const std::uint64_t left = got - std::min(file.offset, got);
+DosError read_served(ServedFile& file, void* buffer, std::size_t count, std::size_t& got) {
+  if (file.host != no_file) return host::read_file(file.host, buffer, count, got);
+  const auto fetched = static_cast<std::uint64_t>(file.fetched.got);
+  const std::uint64_t left = fetched - std::min(file.offset, fetched);
   // Fewer bytes than were asked for mean the end of the file was reached.
-  const bool whole_file = got < read_ahead::fetched_size;
+  const bool whole_file = fetched < read_ahead::fetched_size;
   if (count > left && !whole_file) {
-    if (!continue_on_host(file)) return -1;
-    return host_read(file.host, buffer, count);
+    const DosError error = continue_on_host(file);
+    if (error != DosError::none) return error;
+    return host::read_file(file.host, buffer, count, got);
   }
-  const std::size_t given = count < left ? count : static_cast<std::size_t>(left);
-  std::memcpy(buffer, file.fetched.bytes + file.offset, given);
-  file.offset += given;
-  return static_cast<long>(given);
+  got = count < left ? count : static_cast<std::size_t>(left);
+  std::memcpy(buffer, file.fetched.bytes + file.offset, got);
+  file.offset += got;
+  return DosError::none;
+}
+
+DosError read_any(FileHandle file, void* buffer, std::size_t count, std::size_t& got) {
+  if (ServedFile* served = served_file(file)) return read_served(*served, buffer, count, got);
+  if (file < 0) return DosError::invalid_handle;
+  return host::read_file(file, buffer, count, got);
 }
 
 // Copies the text into out with a zero byte; false, with out empty, when it
@@ -169,8 +173,8 @@ bool written_host_path(const char* dos_path, HostPath& host, std::size_t& start)
 
 FileHandle open_file(const char* dos_path) {
   HostPath host;  // 4 KiB, filled by resolve_path: not cleared first
-  std::uint16_t code = resolve_regular(dos_path, host);
-  ServedFile* served = code == dos_ok ? free_served_file() : nullptr;
+  DosError error = resolve_regular(dos_path, host);
+  ServedFile* served = error == DosError::none ? free_served_file() : nullptr;
   if (served != nullptr && read_ahead::fetched_file(host, true, served->fetched)) {
     served->in_use = true;
     served->host = no_file;
@@ -180,18 +184,22 @@ FileHandle open_file(const char* dos_path) {
   }
   FileHandle file = no_file;
   std::uint64_t size = 0;
-  if (code == dos_ok) code = dos_code(open_host_file(host, file, size));
-  if (code != dos_ok) {
-    note_dos_error(code);
+  if (error == DosError::none) error = open_host_file(host, file, size);
+  if (error != DosError::none) {
+    note_dos_error(error);
     return no_file;
   }
   return file;
 }
 
 long read_file(FileHandle file, void* buffer, std::size_t count) {
-  if (ServedFile* served = served_file(file)) return read_served(*served, buffer, count);
-  if (file < 0) return -1;
-  return host_read(file, buffer, count);
+  std::size_t got = 0;
+  const DosError error = read_any(file, buffer, count, got);
+  if (error != DosError::none) {
+    note_dos_error(error);
+    return -1;
+  }
+  return static_cast<long>(got);
 }
 
 void close_file(FileHandle file) {
@@ -205,19 +213,19 @@ void close_file(FileHandle file) {
 
 std::int64_t file_size(const char* dos_path) {
   HostPath host;  // 4 KiB, filled by resolve_path: not cleared first
-  std::uint16_t code = resolve_regular(dos_path, host);
+  DosError error = resolve_regular(dos_path, host);
   read_ahead::FetchedFile fetched;
-  if (code == dos_ok && read_ahead::fetched_file(host, false, fetched)) {
+  if (error == DosError::none && read_ahead::fetched_file(host, false, fetched)) {
     return static_cast<std::int64_t>(fetched.size);
   }
   FileHandle file = no_file;
   std::uint64_t size = 0;
-  if (code == dos_ok) code = dos_code(open_host_file(host, file, size));
-  if (code != dos_ok) {
-    note_dos_error(code);
+  if (error == DosError::none) error = open_host_file(host, file, size);
+  if (error == DosError::none) error = host::close_file(file);
+  if (error != DosError::none) {
+    note_dos_error(error);
     return -1;
   }
-  if (host::close_file(file) != DosError::none) return -1;
   return static_cast<std::int64_t>(size);
 }
 
@@ -233,8 +241,8 @@ bool is_directory(const char* text) {
   cut[length] = '\0';
   HostPath host;
   EntryInfo info{};
-  return resolve_path(cut, host, info) == dos_ok && (info.attribute & attr_directory) != 0 &&
-         host::may_enter(host.text);
+  return resolve_path(cut, host, info) == DosError::none &&
+         (info.attribute & attr_directory) != 0 && host::may_enter(host.text);
 }
 
 bool names_path_from_root(const char* text) {
@@ -257,10 +265,11 @@ bool with_dos_names(const char* text, std::string_view marks, std::span<char> ou
   const std::string_view whole(text);
   if (whole.find_first_of(marks) == std::string_view::npos) return false;
   DosPath path{};
-  if (split_dos_path(text, path) != dos_ok) return false;
+  if (split_dos_path(text, path) != DosError::none) return false;
   // The whole text as a directory or a file, else its directory part.
-  if (write_dos_names(text, whole.size(), marks, out) != dos_ok &&
-      (path.directory.empty() || write_dos_names(text, path.prefix.size(), marks, out) != dos_ok)) {
+  if (write_dos_names(text, whole.size(), marks, out) != DosError::none &&
+      (path.directory.empty() ||
+       write_dos_names(text, path.prefix.size(), marks, out) != DosError::none)) {
     return false;
   }
   return whole != out.data();

@@ -7,7 +7,6 @@
 #include "platform/console.h"
 #include "platform/core/host_path.h"
 #include "platform/core/read_ahead.h"
-#include "platform/dos_services.h"
 #include "platform/host/terminal.h"
 
 namespace platform {
@@ -75,22 +74,22 @@ void free_memory_or_end() {
   std::_Exit(1);
 }
 
-bool short_of_room(std::uint16_t code) {
-  return code == dos_too_many_open_files || code == dos_insufficient_memory;
+bool short_of_room(DosError error) {
+  return error == DosError::too_many_open_files || error == DosError::insufficient_memory;
 }
 
 // Gives back what the listing can do without, for a call that failed with
-// the code to be made again: the read-ahead's fetches, every kept
+// the error to be made again: the read-ahead's fetches, every kept
 // directory's descriptor but the one of the slot `keep`, and when memory ran
 // short the kept indexes too. False when nothing was left to give.
-bool give_back_for(std::uint16_t code, const Slot* keep) {
+bool give_back_for(DosError error, const Slot* keep) {
   bool gave = read_ahead::give_back();
   for (Slot& slot : slots) {
     if (&slot == keep || slot.index.open.state == nullptr) continue;
     release_index(slot.index);
     gave = true;
   }
-  if (code == dos_insufficient_memory) {
+  if (error == DosError::insufficient_memory) {
     const Slot* const was_in_hand = in_hand;
     in_hand = keep;
     while (free_one_index()) gave = true;
@@ -107,7 +106,7 @@ bool same_stamp(const host::ChangeStamp& a, const host::ChangeStamp& b) {
 // Reads the directory into the slot. What the slot held is given back
 // first, so that a large directory read again never needs room for two
 // indexes of it. The directory stays open only for the running search.
-std::uint16_t build(Slot& slot, const HostPath& directory) {
+DosError build(Slot& slot, const HostPath& directory) {
   // Set with the first index, the core's allocations: from then on an
   // allocation anywhere that finds no memory is answered the same way.
   if (!handler_set) {
@@ -120,15 +119,22 @@ std::uint16_t build(Slot& slot, const HostPath& directory) {
   free_index(slot.index);
   slot.build = 0;
   building = &slot;
-  std::uint16_t code = read_index(slot.index, path);
-  while (short_of_room(code) && give_back_for(code, &slot)) code = read_index(slot.index, path);
+  // Short of room, also partway through the directory, the read is made
+  // again once the listing has given back what it can do without.
+  const auto failure = [&](DosError error) {
+    return error != DosError::none ? error : slot.index.read_error;
+  };
+  DosError error = read_index(slot.index, path);
+  while (short_of_room(failure(error)) && give_back_for(failure(error), &slot)) {
+    error = read_index(slot.index, path);
+  }
   building = nullptr;
-  if (code != dos_ok) return code;
+  if (error != DosError::none) return error;
   if (!slot.searched) release_index(slot.index);
   new_build();
   slot.build = latest_build;
   slot.checked = generation_token();
-  return dos_ok;
+  return DosError::none;
 }
 
 // The search runs over this slot from now on: every other directory is
@@ -143,22 +149,23 @@ void search_over(Slot& slot) {
 // Opens the searched index's directory again if it was closed. One that
 // cannot be opened serves its entries' facts by path.
 void reopen_for_search(Slot& slot) {
-  std::uint16_t code = reopen_directory(slot.index);
-  while (short_of_room(code) && give_back_for(code, &slot)) code = reopen_directory(slot.index);
+  DosError error = reopen_directory(slot.index);
+  while (short_of_room(error) && give_back_for(error, &slot)) error = reopen_directory(slot.index);
 }
 
 // The first check in a generation. An index whose enumeration gave the
 // entries' facts is read again whatever its stamp: one enumeration costs less
 // than asking for those facts entry by entry, and gives the same.
-std::uint16_t check(Slot& slot) {
+DosError check(Slot& slot) {
   slot.checked = generation_token();
   const DirectoryIndex& index = slot.index;
   const std::optional<host::ChangeStamp> now =
       index.facts_enumerated ? std::nullopt : host::directory_stamp(index.directory.text);
-  if (now && same_stamp(index.stamp, *now) &&
+  // An index read only partway is read again: the failure may have passed.
+  if (index.read_error == DosError::none && now && same_stamp(index.stamp, *now) &&
       !changed_recently(index.stamp, index.read_at_ns, recent_change_window_ns)) {
     forget_facts(slot.index);
-    return dos_ok;
+    return DosError::none;
   }
   return build(slot, index.directory);
 }
@@ -199,42 +206,43 @@ bool still_current(Token token) {
   return token.generation == generation && (token.builds == 0 || token.builds == latest_build);
 }
 
-std::uint16_t open_index(const HostPath& directory, IndexRef& out, IndexUse use) {
+DosError open_index(const HostPath& directory, IndexRef& out, IndexUse use) {
   Slot* slot = kept_slot(directory);
   const bool kept = slot != nullptr;
   if (!kept) slot = &slot_to_reuse();
   if (use == IndexUse::search) search_over(*slot);
-  std::uint16_t code = dos_ok;
+  DosError error = DosError::none;
   if (!kept) {
-    code = build(*slot, directory);
+    error = build(*slot, directory);
   } else if (!still_current(slot->checked)) {
-    code = check(*slot);
+    error = check(*slot);
   }
-  if (code != dos_ok) return code;
+  if (error != DosError::none) return error;
   if (use == IndexUse::search) reopen_for_search(*slot);
   in_hand = slot;
   slot->last_used = ++use_clock;
   out.slot = static_cast<std::uint8_t>(slot - slots);
   out.build = slot->build;
-  return dos_ok;
+  return DosError::none;
 }
 
 DirectoryIndex& index_in(IndexRef ref) {
   return slots[ref.slot].index;
 }
 
-bool read_again_after_miss(IndexRef& ref) {
+DosError read_again_after_miss(IndexRef& ref) {
   Slot& slot = slots[ref.slot];
-  if (still_current(slot.missed)) return false;
+  if (still_current(slot.missed)) return DosError::file_not_found;
   slot.missed = generation_token();
-  if (build(slot, slot.index.directory) != dos_ok) return false;
+  const DosError error = build(slot, slot.index.directory);
+  if (error != DosError::none) return error;
   in_hand = &slot;
   ref.build = slot.build;
-  return true;
+  return DosError::none;
 }
 
-bool give_back_room(std::uint16_t code) {
-  return short_of_room(code) && give_back_for(code, nullptr);
+bool give_back_room(DosError error) {
+  return short_of_room(error) && give_back_for(error, nullptr);
 }
 
 }  // namespace platform

@@ -54,25 +54,28 @@ struct IndexRef {
 enum class IndexUse : std::uint8_t { lookup, search };
 
 // The index of the directory at the host path: kept, checked, or read now.
-// dos_access_denied when the directory cannot be read, dos_path_not_found
-// when it is not a directory. A read that fails for lack of descriptors or
-// memory is made again once what can be given back is (give_back_room).
-std::uint16_t open_index(const HostPath& directory, IndexRef& out, IndexUse use = IndexUse::lookup);
+// access_denied when the directory cannot be read, path_not_found when it is
+// not a directory, else the host's error. A read that fails for lack of
+// descriptors or memory is made again once what can be given back is
+// (give_back_room).
+DosError open_index(const HostPath& directory, IndexRef& out, IndexUse use = IndexUse::lookup);
 
 DirectoryIndex& index_in(IndexRef ref);
 
 // After a lookup in the index missed, reads its directory again for an entry
-// that came after it was read; once per generation. False when it was read
-// again already in this generation, or cannot be read now.
-bool read_again_after_miss(IndexRef& ref);
+// that came after it was read; once per generation. none when it was read
+// again (look again), file_not_found when it was read again already in this
+// generation (the miss stands), else the error of reading it, after which
+// the slot holds no index.
+DosError read_again_after_miss(IndexRef& ref);
 
-// A call failed with the code. When the code says the host ran short of
+// A call failed with the error. When it says the host ran short of
 // descriptors or memory, gives back what the listing can do without (the
 // read-ahead's fetches, the kept directories' descriptors, with memory short
 // the kept indexes) and returns true when anything was given: the call is
 // worth making again. Allocations that find no memory free the kept indexes
 // the same way; with none left, the listing written so far is flushed, "out
 // of memory" said on standard error, and the program ends with status 1.
-bool give_back_room(std::uint16_t code);
+bool give_back_room(DosError error);
 
 }  // namespace platform

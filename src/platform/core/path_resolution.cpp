@@ -56,17 +56,20 @@ std::string_view next_component(std::string_view& rest) {
 
 bool find_present(DirectoryIndex& index, std::string_view name, std::uint32_t& id,
                   EntryInfo& info) {
-  return find_entry(index, name, LookupFrom::dos_name, id) && entry_info(index, id, info);
+  return find_entry(index, name, LookupFrom::dos_name, id) &&
+         entry_info(index, id, info) == DosError::none;
 }
 
 // The host's own lookup of the name in the directory, which it appends.
-std::uint16_t lookup_by_host(HostPath& directory, std::string_view name, EntryInfo& info) {
+DosError lookup_by_host(HostPath& directory, std::string_view name, EntryInfo& info) {
   HostPath named;
   copy_path(named, directory);
-  if (!append_component(named, name)) return dos_file_not_found;
-  if (host::path_info_by_host_rule(named.text, info) != DosError::none) return dos_file_not_found;
+  if (!append_component(named, name)) return DosError::file_not_found;
+  if (host::path_info_by_host_rule(named.text, info) != DosError::none) {
+    return DosError::file_not_found;
+  }
   copy_path(directory, named);
-  return dos_ok;
+  return DosError::none;
 }
 
 // Looks the component up in the directory and appends its host name.
@@ -74,45 +77,53 @@ std::uint16_t lookup_by_host(HostPath& directory, std::string_view name, EntryIn
 // searched but not read has none, and there only the exact host name leads
 // on. When an index answered, `dos_name` (if given) receives the entry's DOS
 // name.
-std::uint16_t lookup_component(HostPath& directory, std::string_view name, EntryInfo& info,
-                               bool& from_index, DosName* dos_name = nullptr) {
+DosError lookup_component(HostPath& directory, std::string_view name, EntryInfo& info,
+                          bool& from_index, DosName* dos_name = nullptr) {
   from_index = false;
   IndexRef ref{};
-  const std::uint16_t code = open_index(directory, ref);
-  if (code == dos_access_denied) {
-    if (!append_component(directory, name)) return dos_path_not_found;
-    return dos_code(host::path_info(directory.text, info));
+  DosError error = open_index(directory, ref);
+  if (error == DosError::access_denied) {
+    if (!append_component(directory, name)) return DosError::path_not_found;
+    return host::path_info(directory.text, info);
   }
-  if (code != dos_ok) return code;
+  if (error != DosError::none) return error;
   std::uint32_t id = 0;
   bool found = find_present(index_in(ref), name, id, info);
-  if (!found && read_again_after_miss(ref)) found = find_present(index_in(ref), name, id, info);
+  if (!found) {
+    error = read_again_after_miss(ref);
+    if (error == DosError::none) found = find_present(index_in(ref), name, id, info);
+  }
   if (!found) return lookup_by_host(directory, name, info);
   if (dos_name != nullptr) {
     const std::string_view dos = entry_dos_name(index_in(ref), id);
     dos_name->text[dos.copy(dos_name->text, sizeof dos_name->text - 1)] = '\0';
   }
-  if (!append_component(directory, entry_host_name(index_in(ref), id))) return dos_path_not_found;
+  if (!append_component(directory, entry_host_name(index_in(ref), id))) {
+    return DosError::path_not_found;
+  }
   from_index = true;
-  return dos_ok;
+  return DosError::none;
 }
 
-std::uint16_t enter_directory(HostPath& directory, std::string_view name,
-                              DosName* dos_name = nullptr) {
-  if (has_wildcards(name)) return dos_path_not_found;
-  if (is_dot_name(name)) return append_component(directory, name) ? dos_ok : dos_path_not_found;
+DosError enter_directory(HostPath& directory, std::string_view name, DosName* dos_name = nullptr) {
+  if (has_wildcards(name)) return DosError::path_not_found;
+  if (is_dot_name(name)) {
+    return append_component(directory, name) ? DosError::none : DosError::path_not_found;
+  }
   EntryInfo info{};
   bool from_index = false;
-  const std::uint16_t code = lookup_component(directory, name, info, from_index, dos_name);
-  if (code == dos_file_not_found) return dos_path_not_found;
-  if (code == dos_ok && (info.attribute & attr_directory) == 0) return dos_path_not_found;
-  return code;
+  const DosError error = lookup_component(directory, name, info, from_index, dos_name);
+  if (error == DosError::file_not_found) return DosError::path_not_found;
+  if (error == DosError::none && (info.attribute & attr_directory) == 0) {
+    return DosError::path_not_found;
+  }
+  return error;
 }
 
 // Like enter_directory, but the entry may also be a file: the last
 // component of a text that names a guide.
-std::uint16_t enter_entry(HostPath& directory, std::string_view name, DosName* dos_name) {
-  if (has_wildcards(name)) return dos_file_not_found;
+DosError enter_entry(HostPath& directory, std::string_view name, DosName* dos_name) {
+  if (has_wildcards(name)) return DosError::file_not_found;
   if (is_dot_name(name)) return enter_directory(directory, name, dos_name);
   EntryInfo info{};
   bool from_index = false;
@@ -157,14 +168,15 @@ bool names_searched_directory(const DosPath& path) {
 
 // What the whole path names; `from_index` as for lookup_component, false
 // also when no lookup was made.
-std::uint16_t resolve_entry(const DosPath& path, HostPath& out, EntryInfo& info, bool& from_index) {
+DosError resolve_entry(const DosPath& path, HostPath& out, EntryInfo& info, bool& from_index) {
   from_index = false;
-  const std::uint16_t code = resolve_directory(path, out);
-  if (code != dos_ok) return code;
-  if (has_wildcards(path.name)) return dos_file_not_found;
+  const DosError error = resolve_directory(path, out);
+  if (error != DosError::none) return error;
+  if (has_wildcards(path.name)) return DosError::file_not_found;
   if (path.name.empty() || is_dot_name(path.name)) {
     info = {attr_directory, {}, 0, false};
-    return path.name.empty() || append_component(out, path.name) ? dos_ok : dos_path_not_found;
+    return path.name.empty() || append_component(out, path.name) ? DosError::none
+                                                                 : DosError::path_not_found;
   }
   return lookup_component(out, path.name, info, from_index);
 }
@@ -184,7 +196,7 @@ void keep_entry(std::string_view text, const HostPath& host, const EntryInfo& in
 
 }  // namespace
 
-std::uint16_t split_dos_path(const char* text, DosPath& out) {
+DosError split_dos_path(const char* text, DosPath& out) {
   const std::string_view whole(text);
   std::size_t start = 0;
   out.drive = host::current_drive();
@@ -195,7 +207,7 @@ std::uint16_t split_dos_path(const char* text, DosPath& out) {
   } else if (whole.size() >= 2 && whole[1] == ':' && ascii_upper(whole[0]) >= 'A' &&
              ascii_upper(whole[0]) <= 'Z') {
     out.drive = ascii_upper(whole[0]);
-    if (!host::drive_exists(out.drive)) return dos_path_not_found;
+    if (!host::drive_exists(out.drive)) return DosError::path_not_found;
     start = 2;
   }
   std::size_t name_start = whole.size();
@@ -207,7 +219,7 @@ std::uint16_t split_dos_path(const char* text, DosPath& out) {
   out.directory =
       name_start > start ? whole.substr(start, name_start - 1 - start) : std::string_view();
   out.name = whole.substr(name_start);
-  return dos_ok;
+  return DosError::none;
 }
 
 void keep_searched_directory(const DosPath& pattern, const HostPath& host) {
@@ -228,58 +240,59 @@ namespace {
 
 // Where the path starts on the host: its share's root, its drive's root, or
 // its drive's current directory.
-bool start_of(const DosPath& path, HostPath& out) {
-  if (path.share.empty()) return host::path_start(path.drive, path.rooted, out) == DosError::none;
-  if (path.share.size() >= sizeof out.text) return false;
+DosError start_of(const DosPath& path, HostPath& out) {
+  if (path.share.empty()) return host::path_start(path.drive, path.rooted, out);
+  if (path.share.size() >= sizeof out.text) return DosError::path_not_found;
   out.length = path.share.copy(out.text, sizeof out.text - 1);
   out.text[out.length] = '\0';
-  return true;
+  return DosError::none;
 }
 
 }  // namespace
 
-std::uint16_t resolve_directory(const DosPath& path, HostPath& out) {
-  if (path.directory.empty()) return start_of(path, out) ? dos_ok : dos_path_not_found;
+DosError resolve_directory(const DosPath& path, HostPath& out) {
+  if (path.directory.empty()) return start_of(path, out);
   if (names_searched_directory(path)) {
     copy_path(out, searched.host);
-    return dos_ok;
+    return DosError::none;
   }
   if (const Resolution* kept = kept_resolution(path.prefix)) {
     copy_path(out, kept->host);
-    return dos_ok;
+    return DosError::none;
   }
-  if (!start_of(path, out)) return dos_path_not_found;
+  DosError error = start_of(path, out);
+  if (error != DosError::none) return error;
   std::string_view rest = path.directory;
   for (std::string_view name = next_component(rest); !name.empty(); name = next_component(rest)) {
-    const std::uint16_t code = enter_directory(out, name);
-    if (code != dos_ok) return code;
+    error = enter_directory(out, name);
+    if (error != DosError::none) return error;
   }
   keep_resolution(path.prefix, out);
-  return dos_ok;
+  return DosError::none;
 }
 
-std::uint16_t resolve_path(const char* text, HostPath& out, EntryInfo& info) {
+DosError resolve_path(const char* text, HostPath& out, EntryInfo& info) {
   const std::string_view whole(text);
   if (is_kept_entry(whole)) {
     copy_path(out, kept_entry.host);
     info = kept_entry.info;
-    return dos_ok;
+    return DosError::none;
   }
   DosPath path{};
   bool from_index = false;
-  std::uint16_t code = split_dos_path(text, path);
-  if (code == dos_ok) code = resolve_entry(path, out, info, from_index);
-  if (code == dos_ok && from_index) keep_entry(whole, out, info);
-  return code;
+  DosError error = split_dos_path(text, path);
+  if (error == DosError::none) error = resolve_entry(path, out, info, from_index);
+  if (error == DosError::none && from_index) keep_entry(whole, out, info);
+  return error;
 }
 
-std::uint16_t write_dos_names(const char* text, std::size_t end, std::string_view marks,
-                              std::span<char> out) {
+DosError write_dos_names(const char* text, std::size_t end, std::string_view marks,
+                         std::span<char> out) {
   DosPath path{};
-  std::uint16_t code = split_dos_path(text, path);
+  DosError error = split_dos_path(text, path);
   HostPath directory;
-  if (code == dos_ok && !start_of(path, directory)) code = dos_path_not_found;
-  if (code != dos_ok) return code;
+  if (error == DosError::none) error = start_of(path, directory);
+  if (error != DosError::none) return error;
   const std::string_view whole(text);
   std::size_t written = 0;
   const auto put = [&](std::string_view piece) {
@@ -287,26 +300,26 @@ std::uint16_t write_dos_names(const char* text, std::size_t end, std::string_vie
     written += piece.copy(out.data() + written, piece.size());
     return true;
   };
-  if (!put(whole.substr(0, path.start))) return dos_path_not_found;
+  if (!put(whole.substr(0, path.start))) return DosError::path_not_found;
   std::string_view rest = whole.substr(path.start, end - path.start);
   while (!rest.empty()) {
     std::size_t separators = 0;
     while (separators < rest.size() && is_path_separator(rest[separators])) ++separators;
-    if (!put(rest.substr(0, separators))) return dos_path_not_found;
+    if (!put(rest.substr(0, separators))) return DosError::path_not_found;
     const std::string_view name = next_component(rest);
     if (name.empty()) break;
     DosName dos_name{};
     const bool names_an_entry = rest.empty() && end == whole.size();
-    code = names_an_entry ? enter_entry(directory, name, &dos_name)
-                          : enter_directory(directory, name, &dos_name);
-    if (code != dos_ok) return code;
+    error = names_an_entry ? enter_entry(directory, name, &dos_name)
+                           : enter_directory(directory, name, &dos_name);
+    if (error != DosError::none) return error;
     const bool rename =
         name.find_first_of(marks) != std::string_view::npos && dos_name.text[0] != '\0';
-    if (!put(rename ? std::string_view(dos_name.text) : name)) return dos_path_not_found;
+    if (!put(rename ? std::string_view(dos_name.text) : name)) return DosError::path_not_found;
   }
-  if (!put(whole.substr(end))) return dos_path_not_found;
+  if (!put(whole.substr(end))) return DosError::path_not_found;
   out[written] = '\0';
-  return dos_ok;
+  return DosError::none;
 }
 
 }  // namespace platform

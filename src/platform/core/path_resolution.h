@@ -30,11 +30,11 @@ struct DosPath {
   std::string_view name;
 };
 
-// Splits the text; dos_path_not_found for a drive that does not exist.
-std::uint16_t split_dos_path(const char* text, DosPath& out);
+// Splits the text; path_not_found for a drive that does not exist.
+DosError split_dos_path(const char* text, DosPath& out);
 
 // The host path of the directory that the path's directory part names.
-std::uint16_t resolve_directory(const DosPath& path, HostPath& out);
+DosError resolve_directory(const DosPath& path, HostPath& out);
 
 // Keeps, for the generation, the directory that a search resolved its pattern
 // to. A path whose directory part names the same components without regard
@@ -45,18 +45,18 @@ std::uint16_t resolve_directory(const DosPath& path, HostPath& out);
 void keep_searched_directory(const DosPath& pattern, const HostPath& host);
 
 // The host path of what the whole DOS path text names, with what is known of
-// it; the directory itself when the path's name is empty. dos_file_not_found
+// it; the directory itself when the path's name is empty. file_not_found
 // when only the last component is missing.
-std::uint16_t resolve_path(const char* text, HostPath& out, EntryInfo& info);
+DosError resolve_path(const char* text, HostPath& out, EntryInfo& info);
 
 // Resolves the components of the text that stand before `end` (an offset at
 // a separator or at the text's end) as directories, the last of the whole
 // text as any entry, and writes the text into out with each of them that
 // holds one of the bytes of `marks` replaced by its DOS name; what follows
 // `end` is copied as it is. A component that no index names (one looked up
-// by the host alone) stays as written. dos_ok, or the failure of the
-// resolution; dos_path_not_found when out is too small.
-std::uint16_t write_dos_names(const char* text, std::size_t end, std::string_view marks,
-                              std::span<char> out);
+// by the host alone) stays as written. The failure of the resolution, or
+// path_not_found when out is too small.
+DosError write_dos_names(const char* text, std::size_t end, std::string_view marks,
+                         std::span<char> out);
 
 }  // namespace platform

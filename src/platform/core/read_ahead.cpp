@@ -10,6 +10,7 @@
 #include <span>
 #include <thread>
 
+#include "platform/core/dos_services.h"
 #include "platform/core/host_path.h"
 #include "platform/core/index_cache.h"
 #include "platform/dos_services.h"
@@ -79,7 +80,7 @@ struct Item {
   bool known;            // the index knew the facts (the enumeration gave them)
   HostPath path;
   // The result.
-  bool has_info;
+  DosError facts;  // what asking for the entry's facts gave
   EntryInfo info;
   bool opened;
   FetchedFile file;
@@ -103,9 +104,16 @@ bool change_state(Item& item, State from, State to) {
 // The search opens a file only when it offers it and the listing's filter
 // passes it: a worker opens nothing else.
 void fetch(Item& item) {
-  if (!item.known) item.has_info = host::path_info(item.path.text, item.info) == DosError::none;
+  if (!item.known) {
+    const std::string_view path(item.path.text);
+    const std::size_t separator = path.rfind(host::path_separator);
+    const std::string_view name =
+        separator == std::string_view::npos ? path : path.substr(separator + 1);
+    item.facts = facts_of_lookup(host::path_info(item.path.text, item.info), name, item.info);
+  }
   item.opened = false;
-  if (!item.has_info || !item.info.regular || !offered(item.info.attribute, item.request) ||
+  if (item.facts != DosError::none || !item.info.regular ||
+      !offered(item.info.attribute, item.request) ||
       !passes_filter(item.info.attribute, item.request)) {
     return;
   }
@@ -420,8 +428,8 @@ void refill() {
     if (!append_component(item.path, entry_host_name(index, item.id))) continue;
     item.request = session.request;
     item.known = facts_known(index, item.id);
-    item.has_info = item.known && index.states[item.id] == FactsState::present;
-    if (item.has_info) item.info = index.infos[item.id];
+    if (item.known) item.facts = facts_outcome(index.states[item.id]);
+    if (item.known && item.facts == DosError::none) item.info = index.infos[item.id];
     item.file_taken = false;
     session.items[(session.first + session.count) % window] = reserved[filled];
     ++session.count;
@@ -554,20 +562,20 @@ bool give_back() {
   return enabled && pool().give_back();
 }
 
-bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
+DosError entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out) {
   const bool ours = serves(index);
   if (!ours || facts_known(index, id)) return platform::entry_info(index, id, out);
   std::int16_t found = 0;
   if (session.fetching && find_item(id, found)) {
     const Item& item = pool().item(found);
-    keep_facts(index, id, item.has_info, item.info);
+    keep_facts(index, id, item.facts, item.info);
     return platform::entry_info(index, id, out);
   }
   if (session.fetching) return platform::entry_info(index, id, out);
   const std::int64_t start = host::steady_ns();
-  const bool present = platform::entry_info(index, id, out);
+  const DosError error = platform::entry_info(index, id, out);
   if (session.candidates >= 2 && host::steady_ns() - start >= slow_call_ns) start_fetching();
-  return present;
+  return error;
 }
 
 void offer(const DirectoryIndex& index, std::uint32_t id) {

@@ -64,8 +64,9 @@ void forget_all();
 bool give_back();
 
 // The entry's facts as the index knows them, else as fetched ahead (which
-// the index then keeps), else from the index now.
-bool entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
+// the index then keeps), else from the index now; the error as the index's
+// entry_info gives it.
+DosError entry_info(DirectoryIndex& index, std::uint32_t id, EntryInfo& out);
 
 // The search offers the entry: what was fetched for it is what the files
 // take next.

@@ -3,6 +3,7 @@
 #include "platform/dos_services.h"
 
 #include "dos_call.h"
+#include "last_found.h"
 
 namespace platform {
 
@@ -19,14 +20,31 @@ void set_transfer_area(FindRecord* area) {
   dos::call_dos(r);
 }
 
+namespace {
+
+// Keeps the record of a file found for file_size, or forgets the last one.
+std::uint16_t noted(bool failed, std::uint16_t code) {
+  if (failed) {
+    dos::forget_found();
+    return code;
+  }
+  dos::note_found(*get_transfer_area());
+  return dos_ok;
+}
+
+}  // namespace
+
 std::uint16_t find_first(const char* pattern, std::uint8_t attribute) {
+  dos::note_search(pattern);
   dos::Registers r{dos::service(0x4E), 0, attribute, dos::offset_of(pattern), 0, 0};
-  return dos::call_dos(r) ? r.ax : dos_ok;
+  const bool failed = dos::call_dos(r);
+  return noted(failed, r.ax);
 }
 
 std::uint16_t find_next() {
   dos::Registers r{dos::service(0x4F), 0, 0, 0, 0, 0};
-  return dos::call_dos(r) ? r.ax : dos_ok;
+  const bool failed = dos::call_dos(r);
+  return noted(failed, r.ax);
 }
 
 DosVersion get_version() {

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 
 #include "dos_call.h"
+#include "last_found.h"
 #include "platform/dos_services.h"
 
 namespace platform {
@@ -72,6 +73,10 @@ void close_file(FileHandle file) {
 }
 
 std::int64_t file_size(const char* dos_path) {
+  // The file the search has just found: its record holds the size, and an
+  // open more per listed guide would double what a listing costs on DOS.
+  std::uint32_t found = 0;
+  if (dos::found_size(dos_path, found)) return found;
   const FileHandle file = open_file(dos_path);
   if (file == no_file) return -1;
   const auto handle = static_cast<std::uint16_t>(file);

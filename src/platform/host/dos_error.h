@@ -1,8 +1,9 @@
 #pragma once
 
-// The one error type of the host seam: every operation that can fail gives
-// a DosError, the host's own failure mapped, by one map per host, to the code
-// DOS gives for it. The core passes the codes on as DOS services return them.
+// The one error type of the host seam and the DOS core: every operation that
+// can fail gives a DosError, the host's own failure mapped, by one map per
+// host, to the code DOS gives for it. The core passes it on through its own
+// functions; only the DOS services' answers turn it into DOS's number.
 
 #include <cstdint>
 
@@ -20,6 +21,8 @@ enum class DosError : std::uint16_t {
   insufficient_memory = dos_insufficient_memory,
   no_more_files = dos_no_more_files,
   read_fault = 30,
+  // What DOS answers for a failure it has no code of its own for.
+  general_failure = 31,
 };
 
 // The DOS code of the error, as the DOS services return it.

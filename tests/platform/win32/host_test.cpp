@@ -284,7 +284,7 @@ TEST(WindowsPaths, AShareIsARootOfItsOwn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     platform::DosPath path{};
-    ASSERT_EQ(platform::split_dos_path(c.path, path), platform::dos_ok);
+    ASSERT_EQ(platform::split_dos_path(c.path, path), platform::DosError::none);
     EXPECT_EQ(path.share, c.share);
     EXPECT_EQ(path.directory, c.directory);
     EXPECT_EQ(path.name, c.name);

@@ -30,16 +30,28 @@ DosError dos_error_from_errno(int error) {
   switch (error) {
     case ENOENT:
       return DosError::file_not_found;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return DosError::path_not_found;
     case EACCES:
     case EPERM:
+    // What opens as no regular file (a socket, a device without its driver)
+    // is a file that cannot be opened.
+    case ENXIO:
+    case ENODEV:
       return DosError::access_denied;
     case EMFILE:
     case ENFILE:
       return DosError::too_many_open_files;
     case ENOMEM:
       return DosError::insufficient_memory;
+    case EBADF:
+      return DosError::invalid_handle;
+    case EIO:
+      return DosError::read_fault;
     default:
-      return DosError::path_not_found;
+      return DosError::general_failure;
   }
 }
 
@@ -138,8 +150,9 @@ DosError open_directory(const char* path, Directory& out, DirectoryFacts& facts)
   }
   struct stat st {};
   if (fstat(dirfd(dir), &st) != 0) {
+    const DosError error = dos_error_from_errno(errno);
     closedir(dir);
-    return DosError::path_not_found;
+    return error;
   }
   facts.stamp = stamp_of(st);
   facts.is_root = is_root(dirfd(dir), st);
@@ -152,8 +165,7 @@ DosError next_entry(Directory& directory, HostEntry& out) {
     errno = 0;
     const dirent* entry = readdir(dir_of(directory));
     if (entry == nullptr) {
-      if (errno == 0) return DosError::no_more_files;
-      return errno == ENOMEM ? DosError::insufficient_memory : DosError::access_denied;
+      return errno == 0 ? DosError::no_more_files : dos_error_from_errno(errno);
     }
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
@@ -225,14 +237,14 @@ DosError read_file(FileHandle file, void* buffer, std::size_t count, std::size_t
   do {
     read_now = read(static_cast<int>(file), buffer, count);
   } while (read_now < 0 && errno == EINTR);
-  if (read_now < 0) return errno == EBADF ? DosError::invalid_handle : DosError::read_fault;
+  if (read_now < 0) return dos_error_from_errno(errno);
   got = static_cast<std::size_t>(read_now);
   return DosError::none;
 }
 
 DosError close_file(FileHandle file) {
   if (close(static_cast<int>(file)) == 0 || errno == EINTR) return DosError::none;
-  return errno == EBADF ? DosError::invalid_handle : DosError::read_fault;
+  return dos_error_from_errno(errno);
 }
 
 }  // namespace platform::host

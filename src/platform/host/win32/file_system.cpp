@@ -36,12 +36,19 @@ constexpr DWORD dos_attribute_bits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HI
                                      FILE_ATTRIBUTE_ARCHIVE;
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The DOS error of a failed call. Windows keeps DOS's own numbers for the
-// errors DOS knew.
+// The one map from a failed call's error to the DOS error. Windows keeps
+// DOS's own numbers for the errors DOS knew.
 DosError dos_error_from(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
       return DosError::file_not_found;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_DRIVE:
+      return DosError::path_not_found;
     case ERROR_TOO_MANY_OPEN_FILES:
       return DosError::too_many_open_files;
     case ERROR_NOT_ENOUGH_MEMORY:
@@ -53,8 +60,18 @@ DosError dos_error_from(DWORD error) {
     case ERROR_LOCK_VIOLATION:
     case ERROR_CANT_ACCESS_FILE:
       return DosError::access_denied;
+    case ERROR_INVALID_HANDLE:
+      return DosError::invalid_handle;
+    case ERROR_NO_MORE_FILES:
+      return DosError::no_more_files;
+    case ERROR_READ_FAULT:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_NOT_READY:
+    case ERROR_IO_DEVICE:
+      return DosError::read_fault;
     default:
-      return DosError::path_not_found;
+      return DosError::general_failure;
   }
 }
 
@@ -237,20 +254,24 @@ DosError examine(const WidePath& path, EntryInfo& out) {
   return DosError::none;
 }
 
-bool directory_facts(const WidePath& path, ChangeStamp& stamp) {
+// The stamp of the directory at the path: path_not_found when it is no
+// directory.
+DosError directory_facts(const WidePath& path, ChangeStamp& stamp) {
   HANDLE handle = open_for_facts(path);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) return dos_error_from(GetLastError());
   BY_HANDLE_FILE_INFORMATION facts{};
   FILE_BASIC_INFO times{};
   const bool known = GetFileInformationByHandle(handle, &facts) != 0 &&
                      GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) != 0;
+  const DWORD error = known ? ERROR_SUCCESS : GetLastError();
   CloseHandle(handle);
-  if (!known || (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  if (!known) return dos_error_from(error);
+  if ((facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DosError::path_not_found;
   stamp.volume = facts.dwVolumeSerialNumber;
   stamp.node = static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
   stamp.modified_ns = ticks_of(times.LastWriteTime) * ns_per_tick;
   stamp.changed_ns = ticks_of(times.ChangeTime) * ns_per_tick;
-  return true;
+  return DosError::none;
 }
 
 // An open directory: its enumeration, the entry it gave first, and its own
@@ -359,22 +380,20 @@ DosError open_directory(const char* path, Directory& out, DirectoryFacts& facts)
   if (!long_form(path, state->path) || !long_form(path, pattern, L"*"))
     return DosError::path_not_found;
   state->path_length = std::wcslen(state->path);
-  if (!directory_facts(state->path, facts.stamp)) {
-    const DosError code = dos_error_from(GetLastError());
-    return code == DosError::file_not_found ? DosError::path_not_found : code;
+  const DosError error = directory_facts(state->path, facts.stamp);
+  // A directory that is not there is a path that is not found.
+  if (error != DosError::none) {
+    return error == DosError::file_not_found ? DosError::path_not_found : error;
   }
   // Only a root keeps its separator at the end in the long form.
   facts.is_root = state->path[state->path_length - 1] == L'\\';
   state->find = FindFirstFileExW(pattern, FindExInfoStandard, &state->found, FindExSearchNameMatch,
                                  nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (state->find == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
+    const DosError find_error = dos_error_from(GetLastError());
     // A directory with no entries at all (a drive's empty root) finds none.
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
-      const DosError code = dos_error_from(error);
-      if (code == DosError::too_many_open_files || code == DosError::insufficient_memory)
-        return code;
-      return error == ERROR_ACCESS_DENIED ? DosError::access_denied : DosError::path_not_found;
+    if (find_error != DosError::file_not_found && find_error != DosError::no_more_files) {
+      return find_error;
     }
   }
   state->first_pending = state->find != INVALID_HANDLE_VALUE;
@@ -390,7 +409,7 @@ DosError next_entry(Directory& directory, HostEntry& out) {
       const DWORD error = GetLastError();
       FindClose(state.find);
       state.find = INVALID_HANDLE_VALUE;
-      return error == ERROR_NO_MORE_FILES ? DosError::no_more_files : DosError::access_denied;
+      return dos_error_from(error);
     }
     state.first_pending = false;
     const WIN32_FIND_DATAW& found = state.found;
@@ -425,7 +444,7 @@ void close_directory(Directory& directory) {
 std::optional<ChangeStamp> directory_stamp(const char* path) {
   WidePath wide;
   ChangeStamp stamp{};
-  if (!long_form(path, wide) || !directory_facts(wide, stamp)) return std::nullopt;
+  if (!long_form(path, wide) || directory_facts(wide, stamp) != DosError::none) return std::nullopt;
   return stamp;
 }
 
@@ -482,14 +501,15 @@ DosError read_file(FileHandle file, void* buffer, std::size_t count, std::size_t
   if (ReadFile(std::bit_cast<HANDLE>(file), buffer, request, &read_now, nullptr) == 0) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF) return DosError::none;
-    return error == ERROR_INVALID_HANDLE ? DosError::invalid_handle : DosError::read_fault;
+    return dos_error_from(error);
   }
   got = read_now;
   return DosError::none;
 }
 
 DosError close_file(FileHandle file) {
-  return CloseHandle(std::bit_cast<HANDLE>(file)) != 0 ? DosError::none : DosError::invalid_handle;
+  if (CloseHandle(std::bit_cast<HANDLE>(file)) != 0) return DosError::none;
+  return dos_error_from(GetLastError());
 }
 
 }  // namespace platform::host

@@ -51,11 +51,6 @@ static_assert(offsetof(FindRecord, attribute) == 21 && offsetof(FindRecord, time
 FindRecord* get_transfer_area();
 void set_transfer_area(FindRecord* area);
 
-// True when a search with the attribute request offers an entry with these
-// attributes: plain files always, directories, hidden and system entries
-// only when asked for.
-bool offered(std::uint8_t entry_attribute, std::uint8_t request);
-
 // The listing's own filter on what a search offers, by the DOS bits of its
 // request (`request` without the bits that only the caller knows): with no
 // bit asked for, only entries with none of the bits that set an entry apart
@@ -86,7 +81,8 @@ std::uint16_t find_next();
 
 // Read-ahead for searches, on at start. Off, every search and file call goes
 // to the host when it is made, as the sequential program makes them: for
-// tests and diagnosis.
+// tests and diagnosis. Only the core over a host has it; the DOS platform,
+// which reads nothing ahead, builds no sequential program.
 void set_read_ahead(bool enabled);
 
 struct DosVersion {
@@ -103,8 +99,5 @@ struct ExtendedError {
 };
 // The last failure of a DOS service of this layer.
 ExtendedError get_extended_error();
-
-// Keeps the failure of an operation of this layer for get_extended_error.
-void note_dos_error(std::uint16_t code);
 
 }  // namespace platform
