@@ -149,8 +149,8 @@ bool written_host_path(const char* dos_path, HostPath& host, std::size_t& start)
   EntryInfo info{};
   DosPath path{};
   start = 0;
-  if (dos_path == nullptr || split_dos_path(dos_path, path) != dos_ok ||
-      resolve_path(dos_path, host, info) != dos_ok) {
+  if (dos_path == nullptr || split_dos_path(dos_path, path) != DosError::none ||
+      resolve_path(dos_path, host, info) != DosError::none) {
     return false;
   }
   HostPath current;
