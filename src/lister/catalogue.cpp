@@ -10,6 +10,7 @@
 #include "platform/dos_time.h"
 #include "platform/files.h"
 #include "platform/glyphs.h"
+#include "platform/limits.h"
 #include "platform/text_library.h"
 #include "platform/utf8.h"
 
@@ -17,24 +18,14 @@ namespace lister {
 
 namespace {
 
-// A line is written in pieces through this buffer, whatever its length:
-// nothing is allocated, and the buffer goes to the output when full.
+// A line is written in pieces, whatever its length, into the output's own
+// buffer: nothing is allocated.
 struct JsonWriter {
-  char bytes[256];
-  std::size_t used;
-  bool ascii_only;
+  bool ascii_only;  // every character past ASCII escaped
 };
 
-void flush(JsonWriter& out) {
-  platform::write_utf8(std::string_view(out.bytes, out.used));
-  out.used = 0;
-}
-
-void put(JsonWriter& out, std::string_view text) {
-  for (const char c : text) {
-    if (out.used == sizeof out.bytes) flush(out);
-    out.bytes[out.used++] = c;
-  }
+void put(JsonWriter& /*out*/, std::string_view text) {
+  platform::write_utf8(text);
 }
 
 constexpr char hex_digits[] = "0123456789abcdef";
@@ -125,7 +116,7 @@ void put_guide_text(JsonWriter& out, std::string_view text, bool present = true)
 void put_platform_text(JsonWriter& out, std::string_view key, std::string_view text) {
   put(out, key);
   put(out, "\"");
-  if (platform::names_are_utf8()) {
+  if (platform::names_are_utf8) {
     put_utf8_characters(out, text);
   } else {
     put_code_page_characters(out, text);
@@ -134,10 +125,10 @@ void put_platform_text(JsonWriter& out, std::string_view key, std::string_view t
 }
 
 void put_number(JsonWriter& out, std::uint64_t value, std::size_t width = 0) {
-  char digits[platform::max_decimal_length];
-  const std::size_t length = platform::decimal_text(static_cast<std::int64_t>(value), digits);
-  for (std::size_t pad = length; pad < width; ++pad) put(out, "0");
-  put(out, std::string_view(digits, length));
+  char digits[platform::max_decimal_length + 1];
+  const std::string_view text = platform::long_to_text(static_cast<std::int64_t>(value), digits);
+  for (std::size_t pad = text.size(); pad < width; ++pad) put(out, "0");
+  put(out, text);
 }
 
 // The DOS stamp in full, each field as its number, as the listing shows
@@ -178,9 +169,7 @@ void put_credits(JsonWriter& out, const GuideHeader* guide) {
 }  // namespace
 
 void write_catalogue_line(const CatalogueEntry& entry) {
-  JsonWriter out;
-  out.used = 0;
-  out.ascii_only = !platform::output_takes_utf8();
+  JsonWriter out{!platform::output_takes_utf8()};
   put_platform_text(out, "{\"spec\":", entry.spec);
   put_platform_text(out, ",\"name\":", entry.name);
   put_platform_text(out, ",\"host_name\":", entry.host_name);
@@ -200,7 +189,6 @@ void write_catalogue_line(const CatalogueEntry& entry) {
   put(out, ",\"error\":");
   put_guide_text(out, entry.error, !entry.error.empty());
   put(out, "}");
-  flush(out);
   platform::write_line_end();
 }
 

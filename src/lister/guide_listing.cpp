@@ -134,13 +134,8 @@ void print_file_line(const char* name, const char* path, std::uint64_t size,
   static_cast<void>(
       std::snprintf(rest, sizeof rest, " %7" PRIu64 " %s %s %s", size, date, time, title));
   char host_name[platform::host_name_size];
-  if (options.long_names && platform::host_name(path, host_name)) {
-    print_named_line(host_name, rest);
-    return;
-  }
-  char line[file_line_size];
-  static_cast<void>(std::snprintf(line, sizeof line, "%-12s%s", name, rest));
-  print_line(line);
+  const bool named = options.long_names && platform::host_name(path, host_name);
+  print_named_line(named ? host_name : name, rest);
 }
 
 // The file's object in the catalogue. Its signature is its own: a file too

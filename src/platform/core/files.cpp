@@ -275,10 +275,6 @@ bool with_dos_names(const char* text, std::string_view marks, std::span<char> ou
   return whole != out.data();
 }
 
-bool names_are_utf8() {
-  return true;
-}
-
 bool host_name(const char* dos_path, std::span<char> out) {
   HostPath host;
   std::size_t start = 0;

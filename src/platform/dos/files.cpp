@@ -141,10 +141,6 @@ bool with_dos_names(const char* /*text*/, std::string_view /*marks*/, std::span<
   return false;
 }
 
-bool names_are_utf8() {
-  return false;
-}
-
 // DOS names are the names, and DOS paths the paths: each is given back as
 // the search found it.
 bool host_name(const char* dos_path, std::span<char> out) {

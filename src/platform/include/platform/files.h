@@ -48,11 +48,6 @@ bool names_path_from_root(const char* text);
 // names are all DOS names no component holds such a byte.
 bool with_dos_names(const char* text, std::string_view marks, std::span<char> out);
 
-// True where names, paths and arguments are UTF-8 (Linux, where a name that
-// is not UTF-8 keeps its bytes, and Windows); false on DOS, where they are
-// code page 437 text.
-bool names_are_utf8();
-
 // The host's own name of the entry that the DOS path names, zero-terminated
 // in out: on Linux its bytes, on Windows its UTF-16 name as UTF-8 (a lone
 // surrogate kept as the three bytes UTF-8 would give its code point); on DOS
