@@ -130,12 +130,18 @@ void print_file_line(const char* name, const char* path, std::uint64_t size,
   search::found_file_time(time);
   char title[title_size + 1];
   guide_title(header, title);
-  char rest[file_line_size];
-  static_cast<void>(
-      std::snprintf(rest, sizeof rest, " %7" PRIu64 " %s %s %s", size, date, time, title));
+  char line[file_line_size];
+  static_cast<void>(std::snprintf(line, sizeof line, "%-12s %7" PRIu64 " %s %s %s", name, size,
+                                  date, time, title));
+  // A DOS name fills its column of 12 exactly: with /L the host's name takes
+  // that column's place.
+  constexpr std::size_t name_column = platform::dos_name_size - 1;
   char host_name[platform::host_name_size];
-  const bool named = options.long_names && platform::host_name(path, host_name);
-  print_named_line(named ? host_name : name, rest);
+  if (options.long_names && platform::host_name(path, host_name)) {
+    print_named_line(host_name, line + name_column);
+    return;
+  }
+  print_line(line);
 }
 
 // The file's object in the catalogue. Its signature is its own: a file too

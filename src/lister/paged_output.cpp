@@ -43,9 +43,9 @@ void print_line(const char* text) {
 void print_named_line(std::string_view name, std::string_view rest) {
   pause_if_page_full();
   ++line_count;
-  for (std::size_t columns = platform::write_host_name(name); columns < dos_name_columns;
-       ++columns) {
-    platform::write_output(" ");
+  const std::size_t columns = platform::write_host_name(name);
+  if (columns < dos_name_columns) {
+    platform::write_output(std::string_view("            ", dos_name_columns - columns));
   }
   platform::write_output(rest);
   platform::write_line_end();
