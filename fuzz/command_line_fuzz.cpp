@@ -4,8 +4,8 @@
 // so that short inputs reach the longest arguments a slot takes.
 //
 // Checked against a model of the rules: the options, the stop flag, every
-// slot's text (zero-terminated within its slot, at most ten stored, a
-// directory in its two-spec form, the default when no spec was named), and
+// spec argument's stored form (zero-terminated within its slot, a directory
+// in its two-spec form, the default when no spec was named), and
 // the exact standard output: the usage text of /? (a mistake and "Spec too
 // long" go to standard error).
 
@@ -22,7 +22,6 @@
 namespace {
 
 using lister::spec_slot_size;
-using lister::spec_slots;
 
 fuzz::OutputCapture output;
 lister::SpecList specs;
@@ -34,6 +33,7 @@ const std::string usage_text =
     "   /P   Pause after a screen full of information\n"
     "   /?   This help screen\n"
     "   /L   Show each file by the host's own long name\n"
+    "   /S   List the directories below too\n"
     "   --help      This help screen\n"
     "   --version   The program's name and version\n"
     "   --json      A catalogue instead: one JSON object per file found\n"
@@ -62,6 +62,7 @@ struct Expected {
   bool pause = false;
   bool credits = false;
   bool long_names = false;
+  bool subdirectories = false;
   bool catalogue = false;
   bool invalid = false;
   std::vector<std::string> slots;
@@ -113,7 +114,7 @@ Expected model(const std::vector<std::string>& arguments) {
     }
     if (!ended && is_option(argument)) {
       const std::string letters = switches_of(argument);
-      const bool invalid = letters.find_first_not_of("PpCcLl?") != std::string::npos;
+      const bool invalid = letters.find_first_not_of("PpCcLlSs?") != std::string::npos;
       if (invalid) {
         e.invalid = true;
         e.stop = true;
@@ -122,17 +123,24 @@ Expected model(const std::vector<std::string>& arguments) {
       e.pause = e.pause || letters.find_first_of("Pp") != std::string::npos;
       e.credits = e.credits || letters.find_first_of("Cc") != std::string::npos;
       e.long_names = e.long_names || letters.find_first_of("Ll") != std::string::npos;
+      e.subdirectories = e.subdirectories || letters.find_first_of("Ss") != std::string::npos;
       if (letters.find('?') != std::string::npos) {
         e.output += usage_text;
         e.stop = true;
       }
       continue;
     }
-    if (argument.empty() || e.slots.size() == spec_slots) continue;
+    if (argument.empty()) continue;
     named = true;
     const std::string text = renamed(argument);
-    const std::string stored =
-        platform::is_directory(text.c_str()) ? text + "\\*.NG;" + text + "\\*.EH" : text;
+    // A drive alone is its current directory, whose specs have no "\\".
+    const bool drive_alone =
+        text.size() == 2 && text[1] == ':' &&
+        ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+    const std::string stored = drive_alone ? text + "*.NG;" + text + "*.EH"
+                               : platform::is_directory(text.c_str())
+                                   ? text + "\\*.NG;" + text + "\\*.EH"
+                                   : text;
     if (stored.size() < spec_slot_size) e.slots.push_back(stored);
   }
   // A refused argument named a spec all the same.
@@ -163,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
 
   const Expected expected = model(arguments);
-  std::memset(&specs, 0, sizeof specs);
+  specs = {};
   lister::options = {};
   lister::invalid_option_given = false;
   lister::line_count = 0;
@@ -175,16 +183,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(lister::options.pause == expected.pause, "/P before any stop sets pause");
   fuzz::require(lister::options.credits == expected.credits, "/C before any stop sets credits");
   fuzz::require(lister::options.long_names == expected.long_names, "/L before any stop sets it");
+  fuzz::require(lister::options.subdirectories == expected.subdirectories,
+                "/S before any stop sets it");
   fuzz::require(lister::options.catalogue == expected.catalogue, "--json before any stop sets it");
   fuzz::require(lister::invalid_option_given == expected.invalid, "an invalid option is noted");
   fuzz::require(written == expected.output, "the usage text of /? alone on standard output");
-  for (std::size_t slot = 0; slot < spec_slots; ++slot) {
-    const char* text = specs.slots[slot];
-    fuzz::require(std::memchr(text, '\0', spec_slot_size) != nullptr,
-                  "every slot is zero-terminated within its size");
-    const std::string_view want =
-        slot < expected.slots.size() ? std::string_view(expected.slots[slot]) : "";
-    fuzz::require(want == text, "each slot holds the argument's stored form, in order");
+  // Every spec argument is kept, each put into its stored form when listed;
+  // one too long for its slot is refused then.
+  std::vector<std::string> stored;
+  static char slot[spec_slot_size];
+  for (std::size_t index = 0; index < specs.count; ++index) {
+    std::memset(slot, 'z', sizeof slot);
+    if (lister::store_spec(specs.arguments[index], slot)) {
+      fuzz::require(std::memchr(slot, '\0', spec_slot_size) != nullptr,
+                    "every stored form is zero-terminated within its slot");
+      stored.emplace_back(slot);
+    }
   }
+  fuzz::require(stored == expected.slots, "each argument's stored form, in order");
   return 0;
 }

@@ -35,7 +35,8 @@ constexpr std::size_t credits_offset = title_offset + title_size;
 
 fuzz::OutputCapture output;
 GuideHeader record;
-lister::SpecList specs;
+const char* fuzz_spec[] = {"FUZZ.NG"};
+const lister::SpecList specs{fuzz_spec, 1};
 
 void write_guide(const std::uint8_t* data, std::size_t size) {
   const int fd = open("FUZZ.NG", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -148,7 +149,6 @@ std::string expected_listing(const std::uint8_t* data, std::size_t size, bool cr
 
 void check_listing(const std::uint8_t* data, std::size_t size) {
   lister::options.credits = size % 2 == 1;
-  std::strcpy(specs.slots[0], "FUZZ.NG");
   lister::list_guides(specs);
   platform::flush_output();
   const std::string written = output.take();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "lister/paged_output.h"
+#include "platform/arguments.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -38,6 +39,7 @@ constexpr const char* usage_lines[] = {
     "   /P   Pause after a screen full of information",
     "   /?   This help screen",
     "   /L   Show each file by the host's own long name",
+    "   /S   List the directories below too",
     "   --help      This help screen",
     "   --version   The program's name and version",
     "   --json      A catalogue instead: one JSON object per file found",
@@ -61,11 +63,6 @@ void report_invalid_option(const char* argument) {
   report_usage();
 }
 
-void report_spec_too_long(const char* argument) {
-  const std::string_view pieces[] = {"Spec too long: ", argument};
-  platform::report_unlisted(pieces);
-}
-
 // What an option argument asks for: flags to set, and whether it ends the
 // run (and how).
 enum class Stop : unsigned char { none, usage, invalid, version };
@@ -74,10 +71,11 @@ struct Option {
   bool credits;
   bool long_names;
   bool catalogue;
+  bool subdirectories;
   Stop stop;
 };
 
-// One switch letter of an option: /P, /C and /L set a flag, /? asks for the
+// One switch letter of an option: /P, /C, /L and /S set a flag, /? asks for the
 // usage text, any other is invalid.
 void take_switch(char letter, Option& option) {
   switch (platform::ascii_upper(letter)) {
@@ -89,6 +87,9 @@ void take_switch(char letter, Option& option) {
       break;
     case 'L':
       option.long_names = true;
+      break;
+    case 'S':
+      option.subdirectories = true;
       break;
     case '?':
       if (option.stop == Stop::none) option.stop = Stop::usage;
@@ -114,7 +115,7 @@ bool is_switch_run(std::string_view argument) {
 // makes the whole argument invalid.
 Option read_option(const char* argument) {
   const std::string_view text(argument);
-  Option option{false, false, false, false, Stop::none};
+  Option option{false, false, false, false, false, Stop::none};
   if (text == "--help") {
     option.stop = Stop::usage;
   } else if (text == "--version") {
@@ -129,6 +130,12 @@ Option read_option(const char* argument) {
   return option;
 }
 
+// A drive letter and a colon, and nothing after them.
+bool is_drive_alone(const char* text) {
+  const char letter = platform::ascii_upper(text[0]);
+  return letter >= 'A' && letter <= 'Z' && text[1] == ':' && text[2] == '\0';
+}
+
 // "--" ends the options: every argument after it is a spec.
 bool ends_options(const char* argument) {
   return std::string_view(argument) == "--";
@@ -138,7 +145,7 @@ bool ends_options(const char* argument) {
 // to the first that ends the run (/?, --help, an invalid option, --version),
 // which is the one whose stop is kept; nothing after it has an effect.
 Option options_up_to_stop(std::span<const char* const> arguments) {
-  Option taken{false, false, false, false, Stop::none};
+  Option taken{false, false, false, false, false, Stop::none};
   for (std::size_t index = 1; index < arguments.size(); ++index) {
     const char* argument = arguments[index];
     if (ends_options(argument)) break;
@@ -158,6 +165,7 @@ void set_flags(const Option& option) {
   options.credits = options.credits || option.credits;
   options.long_names = options.long_names || option.long_names;
   options.catalogue = options.catalogue || option.catalogue;
+  options.subdirectories = options.subdirectories || option.subdirectories;
 }
 
 // Handles one option. Returns true when it stops the run.
@@ -183,9 +191,8 @@ bool take_option(const char* argument) {
   return false;
 }
 
-// Puts the argument's stored form into the slot: a directory becomes its
-// "*.NG" and "*.EH" specs. False, with the slot left empty, when that form
-// does not fit.
+}  // namespace
+
 bool store_spec(const char* argument, std::span<char> slot) {
   // A directory or a guide whose name holds a blank, ';' or ',' goes by its
   // DOS name, which the search does not split and the user may type.
@@ -194,15 +201,17 @@ bool store_spec(const char* argument, std::span<char> slot) {
   if (platform::with_dos_names(argument, search::spec_delimiters, renamed)) {
     text = renamed;
   }
-  if (platform::is_directory(text)) {
+  if (is_drive_alone(text)) {
+    // "D:\*.NG" would be the drive's root; DOS takes "D:*.NG" in the drive's
+    // current directory, which is what "D:" names.
+    search::concat_texts(slot, {text, "*.NG;", text, "*.EH"});
+  } else if (platform::is_directory(text)) {
     search::concat_texts(slot, {text, "\\*.NG;", text, "\\*.EH"});
   } else {
     search::concat_texts(slot, {text});
   }
   return slot[0] != '\0';
 }
-
-}  // namespace
 
 void show_banner() {
   const std::string_view title[] = {"TOMESCAN ", version_text,
@@ -230,11 +239,10 @@ void show_version() {
 
 bool parse_command_line(std::span<const char* const> arguments, SpecList& specs) {
   bool stop = false;
-  std::size_t stored = 0;
-  // A spec argument refused as too long still names a spec: the current
-  // directory is not listed in its place.
-  bool spec_named = false;
   bool options_ended = false;
+  // Room for every argument, and for the default spec when there is none.
+  specs.arguments = platform::spec_argument_room(arguments.size());
+  specs.count = 0;
   dropped_specs = 0;
   for (std::size_t index = 1; index < arguments.size() && !stop; ++index) {
     const char* argument = arguments[index];
@@ -244,19 +252,16 @@ bool parse_command_line(std::span<const char* const> arguments, SpecList& specs)
       stop = take_option(argument);
     } else if (argument[0] == '\0') {
       continue;
-    } else if (stored == spec_slots) {
+    } else if (specs.count == specs.arguments.size()) {
       ++dropped_specs;
     } else {
-      spec_named = true;
-      if (store_spec(argument, specs.slots[stored])) {
-        ++stored;
-      } else {
-        report_spec_too_long(argument);
-      }
+      specs.arguments[specs.count++] = argument;
     }
   }
-  if (!stop && !spec_named) {
-    std::memcpy(specs.slots[0], default_spec, sizeof default_spec);
+  // A spec argument refused later as too long still names a spec: the
+  // current directory is not listed in its place.
+  if (!stop && specs.count == 0 && dropped_specs == 0 && !specs.arguments.empty()) {
+    specs.arguments[specs.count++] = default_spec;
   }
   return stop;
 }

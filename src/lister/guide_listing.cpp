@@ -10,9 +10,11 @@
 #include "lister/catalogue.h"
 #include "lister/guide_header.h"
 #include "lister/paged_output.h"
+#include "lister/tree_walk.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/limits.h"
+#include "platform/standard_error.h"
 #include "platform/text_library.h"
 #include "search/date_time_text.h"
 #include "search/found_path.h"
@@ -200,31 +202,53 @@ void list_file(const char* spec, const char* name, const char* path, GuideHeader
   }
 }
 
-void print_totals(const SpecTotals& totals) {
+void print_totals(std::string_view label, const SpecTotals& totals, std::string_view tail) {
   char bytes[total_text_size];
   total_to_text(totals.bytes, bytes);
   platform::insert_thousands(bytes);
-  char line[total_text_size + 48];
-  static_cast<void>(std::snprintf(line, sizeof line, "  %s bytes in %" PRIu64 " NG file(s)", bytes,
-                                  totals.files));
+  char files[total_text_size];
+  static_cast<void>(std::snprintf(files, sizeof files, "%" PRIu64, totals.files));
+  const std::string_view line[] = {label, bytes, " bytes in ", files, " NG file(s)", tail};
   print_line(line);
 }
 
-// The catalogue has the files' objects alone.
-void list_spec(const char* spec, GuideHeader& header) {
-  const bool listing = !options.catalogue;
-  if (listing) {
-    print_line("");
-    const std::string_view heading[] = {"Directory of ", spec};
-    print_line(heading);
-  }
+void print_heading(const char* spec) {
+  print_line("");
+  const std::string_view heading[] = {"Directory of ", spec};
+  print_line(heading);
+}
+
+// What /S adds up over the whole run: every block's totals and the number of
+// blocks listed.
+struct RunTotals {
+  SpecTotals all;
+  std::uint64_t directories;
+};
+
+void add_totals(RunTotals& run, const SpecTotals& totals) {
+  run.all.files += totals.files;
+  add_bytes(run.all.bytes, totals.bytes.rest);
+  run.all.bytes.units += totals.bytes.units;
+  ++run.directories;
+}
+
+// Lists one directory's block; true when it found any file. The spec's own
+// block says when nothing was found; a block of a directory below is left
+// out then. The catalogue has the files' objects alone.
+bool list_spec(const char* spec, GuideHeader& header, bool below, RunTotals& run) {
   char name[platform::dos_name_size];
   char path[search::found_path_size];
+  const bool listing = !options.catalogue;
+  if (!below && listing) print_heading(spec);
   search::spec_find_first(spec, 0, name);
   search::found_file_path(path);
-  if (name[0] == '\0' && listing) {
+  const bool found = name[0] != '\0';
+  if (!found) {
+    if (below) return false;
     const std::string_view nothing[] = {"No Norton Guides found in ", spec, "."};
-    print_line(nothing);
+    if (listing) print_line(nothing);
+  } else if (below && listing) {
+    print_heading(spec);
   }
   SpecTotals totals = {0, {0, 0}};
   // Once standard output is gone nobody reads the listing: no further guide
@@ -234,7 +258,55 @@ void list_spec(const char* spec, GuideHeader& header) {
     search::spec_find_next(name);
     search::found_file_path(path);
   }
-  if (listing) print_totals(totals);
+  if (listing) print_totals("  ", totals, "");
+  add_totals(run, totals);
+  return found;
+}
+
+struct BlockContext {
+  GuideHeader* header;
+  RunTotals* run;
+};
+
+bool list_block_below(const char* spec, void* context) {
+  const auto* block = static_cast<const BlockContext*>(context);
+  static_cast<void>(list_spec(spec, *block->header, true, *block->run));
+  return !platform::output_failed();
+}
+
+void print_run_totals(const RunTotals& run) {
+  char directories[total_text_size];
+  static_cast<void>(std::snprintf(directories, sizeof directories, " in %" PRIu64 " directories",
+                                  run.directories));
+  print_totals("  Total: ", run.all, directories);
+}
+
+// The spec's stored form, filled when its turn comes: one for the whole run,
+// kept out of the stack (twice the longest host path).
+char slot[spec_slot_size];
+
+// Lists one spec argument under its stored form. What it asked for that
+// could not be listed is said on standard error, naming it as typed: a
+// directory part that is missing or cannot be read, a name that names no
+// file, a directory the user may not enter.
+void list_argument(const char* argument, GuideHeader& header, RunTotals& run) {
+  if (!store_spec(argument, slot)) {
+    const std::string_view pieces[] = {"Spec too long: ", argument};
+    platform::report_unlisted(pieces);
+    return;
+  }
+  const bool found = list_spec(slot, header, false, run);
+  std::uint16_t code = search::spec_error;
+  // Taken as a name, a directory that may not be entered gives nothing: the
+  // reason is the permission.
+  if (!found && platform::directory_status(argument) == platform::dos_access_denied) {
+    code = platform::dos_access_denied;
+  }
+  if (code != platform::dos_ok) platform::report_unlisted(argument, code);
+  if (options.subdirectories) {
+    BlockContext below = {&header, &run};
+    walk_below(slot, list_block_below, &below);
+  }
 }
 
 }  // namespace
@@ -243,10 +315,11 @@ void list_guides(const SpecList& specs) {
   // One record for the whole listing: a short read shows the previous file's bytes.
   GuideHeader header;
   std::memset(&header, 0, sizeof header);
-  for (std::size_t slot = 0;
-       slot < spec_slots && specs.slots[slot][0] != '\0' && !platform::output_failed(); ++slot) {
-    list_spec(specs.slots[slot], header);
+  RunTotals run = {{0, {0, 0}}, 0};
+  for (std::size_t index = 0; index < specs.count && !platform::output_failed(); ++index) {
+    list_argument(specs.arguments[index], header, run);
   }
+  if (options.subdirectories && !options.catalogue) print_run_totals(run);
 }
 
 }  // namespace lister

@@ -10,9 +10,9 @@ namespace lister {
 
 namespace {
 
-// Ten spec texts of the platform's size: on a host, large enough for the
-// directory forms of ten host paths; kept out of the stack.
-SpecList specs;
+// The spec arguments of the run, in the room the platform gives. Constant
+// from the start: the DOS start-up runs no constructors.
+constinit SpecList specs{};
 
 }  // namespace
 

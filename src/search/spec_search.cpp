@@ -10,6 +10,7 @@ namespace search {
 
 FindState find_state{};
 platform::ExtendedError last_dos_error{};
+std::uint16_t spec_error = 0;
 
 namespace {
 
@@ -93,6 +94,11 @@ std::uint16_t skip_refused(std::uint16_t code) {
   return code;
 }
 
+// Keeps the first failure of the spec text's tokens.
+void note_failure(std::uint16_t code) {
+  if (spec_error == platform::dos_ok) spec_error = code;
+}
+
 void end_token(std::uint16_t code) {
   if (code != platform::dos_no_more_files) record_error(code);
   find_state.current_spec[0] = '\0';
@@ -137,6 +143,7 @@ char* copy_token(const char* text, const char* delimiters, int number,
 char* spec_find_first(const char* spec, std::int16_t attribute, std::span<char> out) {
   find_state.spec_number = 1;
   find_state.given_attribute = attribute;
+  spec_error = platform::dos_ok;
   copy_text(spec, find_state.spec_text);
   copy_located({nullptr, 0}, out);
   char token[token_size];
@@ -173,13 +180,20 @@ char* find_first_entry(const char* token, std::int16_t attribute, std::span<char
   hold_current_spec(trimmed);
   const auto dos_attribute = static_cast<std::uint8_t>(attribute & dos_attribute_bits);
   // The token as given, untrimmed, as DOS was given it: a token led by a tab finds nothing.
-  return finish_find(skip_refused(platform::find_first(token, dos_attribute)), out);
+  const std::uint16_t code = skip_refused(platform::find_first(token, dos_attribute));
+  // File not found for a name without wildcards: it names nothing. No more
+  // files is a pattern's normal end, and a name's whose entry is not a
+  // plain file (a directory, a FIFO).
+  if (code != platform::dos_ok && code != platform::dos_no_more_files) note_failure(code);
+  return finish_find(code, out);
 }
 
 char* find_next_entry(std::span<char> out) {
   last_dos_error = {};
   borrow_transfer_area();
-  return finish_find(skip_refused(platform::find_next()), out);
+  const std::uint16_t code = skip_refused(platform::find_next());
+  if (code != platform::dos_ok && code != platform::dos_no_more_files) note_failure(code);
+  return finish_find(code, out);
 }
 
 bool entry_accepted() {

@@ -19,6 +19,7 @@ USAGE = [
     "   /P   Pause after a screen full of information",
     "   /?   This help screen",
     "   /L   Show each file by the host's own long name",
+    "   /S   List the directories below too",
     "   --help      This help screen",
     "   --version   The program's name and version",
     "   --json      A catalogue instead: one JSON object per file found",

@@ -96,6 +96,7 @@ class Case:
     output_to: str = None  # standard output into this DOS path instead
     memory: str = None  # paragraphs (hex) of memory left for the run
     opens: int = None  # the count of files the run must open
+    program: str = None  # another TOMESCAN.COM than C:\TOMESCAN.COM
 
 
 def paged(lines):
@@ -205,8 +206,18 @@ def cases(f, examples_expected, program_size):
              BANNER + spec_block("D:\\HOSTILE\\*.NG;D:\\HOSTILE\\*.EH",
                                  [f.line("HOSTILE\\EVIL.NG", "?[2J?[1;44;33mX?Y?\xb3"),
                                   '?[0;59;"DIR";13p', ""], 1, size)),
-        Case("a directory that is not there", "C:\\", "D:\\NOWHERE",
-             BANNER + nothing_found("D:\\NOWHERE")),
+        # What cannot be listed is said on handle 2 in DOS's words, and the
+        # run ends with status 1 after the rest is listed.
+        Case("a directory that is not there", "C:\\", "D:\\NOWHERE D:\\GUIDES\\SUB",
+             BANNER + nothing_found("D:\\NOWHERE") +
+             spec_block("D:\\GUIDES\\SUB\\*.NG;D:\\GUIDES\\SUB\\*.EH", sub, 1, size),
+             status=1, errors=["tomescan: D:\\NOWHERE: file not found"]),
+        Case("a name that names nothing", "D:\\GUIDES", "NOSUCH",
+             BANNER + nothing_found("NOSUCH"), status=1,
+             errors=["tomescan: NOSUCH: file not found"]),
+        Case("a directory part that is not there", "D:\\GUIDES", "NOWHERE\\*.NG *.XX",
+             BANNER + nothing_found("NOWHERE\\*.NG") + nothing_found("*.XX"), status=1,
+             errors=["tomescan: NOWHERE\\*.NG: path not found"]),
         # Its size is the one the search found; reading it would wait for a key.
         Case("a guide named like a device is not opened", "C:\\", "D:\\DEVICE",
              BANNER + spec_block("D:\\DEVICE\\*.NG;D:\\DEVICE\\*.EH",
@@ -233,10 +244,10 @@ def cases(f, examples_expected, program_size):
              [""] * 25 + ["keys left: 1"], console_keys="1E61"),
         Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
              errors=["tomescan: error writing standard output: invalid handle"], closed=True),
-        # 32 KiB hold the program, its data and a stack; its file and 2 KiB
+        # 36 KiB hold the program, its data and a stack; its file and 2 KiB
         # more (the environment's copy among them), not its data and stack.
         Case("a run in less than 64 KiB", "D:\\GUIDES", "A.NG",
-             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="800"),
+             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="900"),
         Case("too little memory", "C:\\", "/?", [], status=1,
              errors=["tomescan: not enough memory"],
              memory=f"{(0x100 + program_size + 0x800 + 15) // 16:X}"),
@@ -255,7 +266,7 @@ def batch_for(index, case):
     for place in case.where.split():
         lines += [place[:2], "CD " + place[2:]]
     out = f"C:\\OUT\\{index}"
-    run = "C:\\TOMESCAN.COM"
+    run = case.program or "C:\\TOMESCAN.COM"
     if case.errors is not None or case.opens is not None:
         memory = f"/M {case.memory} " if case.memory else ""
         errors = f"/E {out}.ERR " if case.errors is not None else ""
@@ -329,45 +340,62 @@ def main():
         all_cases += image_cases(make_image_fixture(tree))
         drives["E"] = fat_image.floppy(os.path.join(args.work, "e.img"), tree)
         drives["F"] = fat_image.full_floppy(os.path.join(args.work, "f.img"), free=1024)
+    batch = suite_batch(all_cases, lambda name, text: write_key(c, name, text))
+    dosbox.run_dosbox(args.dosbox, drives, batch, args.work)
+    out = os.path.join(c, "OUT")
+    return report(all_cases, lambda name: dosbox.read_output(os.path.join(out, name)))
+
+
+def write_key(c, name, text):
+    with open(os.path.join(c, "OUT", name), "w") as key_file:
+        key_file.write(text)
+
+
+def suite_batch(all_cases, put_keys):
+    """The batch lines of every case and of the checks run where DOS runs;
+    put_keys(name, text) puts a case's keys in C:\OUT."""
     batch = []
     for index, case in enumerate(all_cases):
         if case.keys is not None:
-            with open(os.path.join(c, "OUT", f"{index}.KEY"), "w") as key_file:
-                key_file.write(case.keys)
+            put_keys(f"{index}.KEY", case.keys)
         batch += batch_for(index, case)
     batch += ["C:\\RUNTIME.COM > C:\\OUT\\RUNTIME.TXT"]
     batch += [f"C:\\DOSTEST.COM LASTROW {byte:02X} > C:\\OUT\\ROW{byte:02X}.TXT"
               for byte in LAST_ROWS]
     batch += ["C:\\DOSTEST.COM TRANSFER C:\\T*.COM > C:\\OUT\\TRANSFER.TXT"]
-    dosbox.run_dosbox(args.dosbox, drives, batch, args.work)
+    return batch
 
+
+def report(all_cases, read_out):
+    """Compares what the runs left in C:\\OUT (read_out(name): its text, or
+    None) with what each case expects, prints the failures and the counts,
+    and gives the exit status."""
     passed, failures = 0, []
-    out = os.path.join(c, "OUT")
     for index, case in enumerate(all_cases):
         ok = True
         if case.expected is not None:
-            got = dosbox.read_output(os.path.join(out, f"{index}.TXT"))
+            got = read_out(f"{index}.TXT")
             ok = compare(case.name, got, text_of(case.expected), failures)
         if case.errors is not None:
-            got = dosbox.read_output(os.path.join(out, f"{index}.ERR"))
+            got = read_out(f"{index}.ERR")
             ok = compare(case.name + ", standard error", got, text_of(case.errors), failures) and ok
         if case.opens is not None:
-            got = dosbox.read_output(os.path.join(out, f"{index}.OPN"))
+            got = read_out(f"{index}.OPN")
             ok = compare(case.name + ", files opened", got, f"opens: {case.opens}\r\n",
                          failures) and ok
-        code = (dosbox.read_output(os.path.join(out, f"{index}.RC")) or "").strip()[len("exit "):]
+        code = (read_out(f"{index}.RC") or "").strip()[len("exit "):]
         if code != str(case.status):
             failures.append(f"FAILED {case.name}: exit code {code or 'none'}, expected {case.status}")
             ok = False
         passed += ok
     for byte, last_row in LAST_ROWS.items():
-        got = dosbox.read_output(os.path.join(out, f"ROW{byte:02X}.TXT"))
+        got = read_out(f"ROW{byte:02X}.TXT")
         passed += compare(f"the last row for the BIOS's byte {byte}", got, f"{last_row}\r\n",
                           failures)
-    got = dosbox.read_output(os.path.join(out, "TRANSFER.TXT"))
+    got = read_out("TRANSFER.TXT")
     passed += compare("the transfer area", got,
                       "get first second, found TOMESCAN.COM, second untouched\r\n", failures)
-    runtime = dosbox.read_output(os.path.join(out, "RUNTIME.TXT")) or ""
+    runtime = read_out("RUNTIME.TXT") or ""
     if runtime.endswith(" 0 failed\r\n") and "FAILED" not in runtime:
         passed += 1
     else:

@@ -8,7 +8,7 @@ import shutil
 import struct
 import subprocess
 
-TOOLS = ("mkfs.fat", "mcopy", "mmd", "mattrib")
+TOOLS = ("mkfs.fat", "mcopy", "mmd", "mattrib", "mdir")
 # The hard disk's one partition starts at this sector, a 1 MiB boundary.
 PARTITION_START = 2048
 SECTOR = 512
@@ -39,7 +39,43 @@ def _copy_tree(image, tree):
         if relative != ".":
             _mtools(image, "mmd", target)
         for name in sorted(files):
-            _mtools(image, "mcopy", "-m", os.path.join(top, name), target + "/" + name)
+            stem = name.split(".")[0].upper()
+            if stem in DEVICES:
+                # mtools gives a device's name another; the entry gets it back.
+                placeholder = "Q" * len(stem) + name[len(stem):]
+                _mtools(image, "mcopy", "-m", os.path.join(top, name), target + "/" + placeholder)
+                rename_entry(image, placeholder, name)
+            else:
+                _mtools(image, "mcopy", "-m", os.path.join(top, name), target + "/" + name)
+
+
+# The names that DOS opens as its devices in any directory.
+DEVICES = {"CON", "AUX", "PRN", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"}
+
+
+def _entry_name(name):
+    """A name as a FAT directory entry holds it: "CON.NG" is "CON     NG "."""
+    stem, _, extension = name.upper().partition(".")
+    return (stem.ljust(8) + extension.ljust(3)).encode("ascii")
+
+
+def _entry_at(disk_file, name):
+    """The offset of the entry of the 8.3 name in the disk's bytes: the name
+    must be unique on the disk, in no file's content."""
+    with open(disk_file, "rb") as f:
+        data = f.read()
+    entry = _entry_name(name)
+    at = data.find(entry)
+    assert at >= 0 and data.find(entry, at + 1) < 0, name
+    return at
+
+
+def rename_entry(image, old, new):
+    disk_file = image.split("@@")[0]
+    at = _entry_at(disk_file, old)
+    with open(disk_file, "r+b") as f:
+        f.seek(at)
+        f.write(_entry_name(new))
 
 
 def set_attributes(image, attributes):
@@ -116,5 +152,40 @@ def read(image, dos_path):
     return result.stdout if result.returncode == 0 else None
 
 
+def make_directory(image, dos_path):
+    _mtools(image, "mmd", "::/" + dos_path)
+
+
 def put_file(image, source, dos_path):
     _mtools(image, "mcopy", "-o", "-m", source, "::/" + dos_path)
+
+
+def full_hard_disk(path, free):
+    """A hard disk image whose partition one file fills but for `free`
+    bytes and at most a cluster more. Returns its mtools name."""
+    empty = path + ".empty"
+    os.makedirs(empty, exist_ok=True)
+    image = hard_disk(path, empty)
+    os.rmdir(empty)
+    listing = subprocess.run(["mdir", "-i", image, "::"], env=_env(), capture_output=True,
+                             text=True, check=True).stdout
+    # "15 656 960 bytes free", its digits grouped as the locale groups them.
+    line = next(text for text in listing.splitlines() if "bytes free" in text)
+    available = int("".join(c for c in line.split("bytes free")[0] if c.isdigit()))
+    filler = path + ".filler"
+    with open(filler, "wb") as out:
+        # Its last cluster is taken whole: a cluster (2 KiB here) less.
+        out.write(b"\xf6" * (available - free - 2048))
+    _mtools(image, "mcopy", filler, "::/FILLER")
+    os.remove(filler)
+    return image
+
+
+def set_creation_stamp(image, name, date, time):
+    """Gives the entry of the 8.3 name creation words (DOS date and time) of
+    their own, which mtools sets equal to the write stamp."""
+    disk_file = image.split("@@")[0]
+    at = _entry_at(disk_file, name)
+    with open(disk_file, "r+b") as f:
+        f.seek(at + 14)
+        f.write(struct.pack("<HH", time, date))

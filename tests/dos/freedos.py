@@ -36,8 +36,7 @@ def why_not(image):
 def boot(image, disks, batch_lines, work, timeout=300):
     """Boots a copy of the diskette with the hard disks (mtools names of
     their partitions, C: first, each one an IDE disk in turn) and runs the
-    batch lines from C:\\RUN.BAT; the batch's console goes to
-    work/serial.txt. True when the batch ended by quitting qemu, False when
+    batch lines from C:\\RUN.BAT. True when the batch ended by quitting qemu, False when
     qemu stopped otherwise or was ended after `timeout` seconds."""
     boot_copy = os.path.join(work, "boot.img")
     shutil.copyfile(image, boot_copy)
@@ -48,16 +47,15 @@ def boot(image, disks, batch_lines, work, timeout=300):
         with open(path, "wb") as f:
             f.write(data)
         fat_image.put_file(c, path, name)
-    # The console and standard error go to the serial port, for a look at
-    # what the batch said when a case went wrong.
+    # The console stays the screen and the keyboard, for the runs that
+    # pause there and read it back.
     autoexec = os.path.join(work, "AUTOEXEC.BAT")
     with open(autoexec, "wb") as f:
-        f.write(_dos_text(["@ECHO OFF", "C:", "CTTY COM1", "CALL C:\\RUN.BAT", "C:\\QUIT.COM"]))
+        f.write(_dos_text(["@ECHO OFF", "C:", "CALL C:\\RUN.BAT", "C:\\QUIT.COM"]))
     subprocess.run(["mcopy", "-o", "-i", boot_copy, autoexec, "::AUTOEXEC.BAT"], check=True,
                    env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
     command = [QEMU, "-machine", "pc", "-m", "16", "-display", "none", "-nic", "none",
-               "-monitor", "none", "-no-reboot", "-serial",
-               "file:" + os.path.join(work, "serial.txt"), "-drive",
+               "-monitor", "none", "-no-reboot", "-drive",
                f"file={boot_copy},format=raw,if=floppy", "-boot", "a", "-device",
                "isa-debug-exit,iobase=0xf4,iosize=0x04"]
     for index, disk in enumerate(disks):

@@ -7,6 +7,7 @@
 #include "e2e/listing_text.h"
 #include "gtest/gtest.h"
 #include "platform/dos_services.h"
+#include "platform/standard_error.h"
 #include "search/spec_search.h"
 #include "support/dos_paths.h"
 #include "support/guide_fixture.h"
@@ -32,6 +33,13 @@ struct Case {
   int status;
   std::string err = "";
 };
+
+// The line that says what could not be listed, in the host's words.
+std::string unlisted(const std::string& name, std::uint16_t code) {
+  char reason[160];
+  platform::describe_dos_error(code, reason);
+  return "tomescan: " + name + ": " + reason + "\n";
+}
 
 std::string describe(const std::vector<std::string>& args) {
   std::string text;
@@ -91,13 +99,18 @@ TEST(CommandLine, OptionsStopsAndExitStatus) {
           {{"--", "help.ng", "/C"},
            banner + spec_block("help.ng", file_line("HELP.NG", 442, "Help"), "442", 1) +
                nothing_found("/C"),
-           0},
+           1,
+           unlisted("/C", platform::dos_file_not_found)},
           {{"/C", "--", "--", "help.ng"},
            banner + nothing_found("--") +
                spec_block("help.ng", file_line("HELP.NG", 442, "Help") + "By someone\n\n", "442",
                           1),
-           0},
-          {{"--", "--version"}, banner + nothing_found("--version"), 0},
+           1,
+           unlisted("--", platform::dos_file_not_found)},
+          {{"--", "--version"},
+           banner + nothing_found("--version"),
+           1,
+           unlisted("--version", platform::dos_file_not_found)},
           // The forms every command-line tool answers; any other "--" is read as "-".
           {{"--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
           {{"/C", "help.ng", "--version"}, std::string("tomescan ") + TOMESCAN_VERSION + "\n", 0},
@@ -135,7 +148,10 @@ TEST(CommandLine, DirectoryArgumentsAndPlainSpecs) {
           {{"guides\\T*.*"},
            banner + spec_block("guides\\T*.*", file_line("TIPS.EH", 442, "Tips"), "442", 1),
            0},
-          {{"nosuch"}, banner + nothing_found("nosuch"), 0},
+          {{"nosuch"},
+           banner + nothing_found("nosuch"),
+           1,
+           unlisted("nosuch", platform::dos_file_not_found)},
           {{"", "guides/*.NG"},
            banner + spec_block("guides/*.NG", file_line("HELP.NG", 442, "Help"), "442", 1),
            0},
@@ -144,6 +160,48 @@ TEST(CommandLine, DirectoryArgumentsAndPlainSpecs) {
                spec_block("guides/*.EH", file_line("TIPS.EH", 442, "Tips"), "442", 1),
            0},
       });
+}
+
+// What was asked for and could not be listed is said on standard error, by
+// the argument as typed and the host's reason, and the run ends with status
+// 1 after everything else was listed; standard output is as ever.
+TEST(CommandLine, WhatCannotBeListedIsSaidAndTheRunFails) {
+  TempDir dir;
+  e2e::put_file(dir, "guides/help.ng", guide_bytes({.title = "Help"}));
+  dir.make_dir("empty");
+  const std::string help =
+      spec_block("guides\\*.NG;guides\\*.EH", file_line("HELP.NG", 442, "Help"), "442", 1);
+  const std::string missing = unlisted("nosuchdir", platform::dos_file_not_found);
+  run_cases(dir,
+            {
+                // A name that names nothing: stored as typed, since it is no directory.
+                {{"nosuchdir", "guides"}, banner + nothing_found("nosuchdir") + help, 1, missing},
+                {{"guides", "nosuchdir"}, banner + help + nothing_found("nosuchdir"), 1, missing},
+                {{"guides/none.ng"},
+                 banner + nothing_found("guides/none.ng"),
+                 1,
+                 unlisted("guides/none.ng", platform::dos_file_not_found)},
+                // A directory part that is missing, or no directory.
+                {{"nosuchdir/*.NG"},
+                 banner + nothing_found("nosuchdir/*.NG"),
+                 1,
+                 unlisted("nosuchdir/*.NG", platform::dos_path_not_found)},
+                {{"guides/help.ng/*.NG"},
+                 banner + nothing_found("guides/help.ng/*.NG"),
+                 1,
+                 unlisted("guides/help.ng/*.NG", platform::dos_path_not_found)},
+                // One token of a spec text is enough, and it is said once.
+                {{"guides\\*.NG;nosuchdir\\*.NG;gone\\*.EH"},
+                 banner + spec_block("guides\\*.NG;nosuchdir\\*.NG;gone\\*.EH",
+                                     file_line("HELP.NG", 442, "Help"), "442", 1),
+                 1,
+                 unlisted("guides\\*.NG;nosuchdir\\*.NG;gone\\*.EH", platform::dos_path_not_found)},
+                // A pattern that matches nothing in its directory, and a directory
+                // without guides, are no failure.
+                {{"guides/*.XX", "empty"},
+                 banner + nothing_found("guides/*.XX") + nothing_found("empty\\*.NG;empty\\*.EH"),
+                 0},
+            });
 }
 
 TEST(CommandLine, RootDirectoryKeepsItsDoubledBackslash) {
@@ -155,29 +213,35 @@ TEST(CommandLine, RootDirectoryKeepsItsDoubledBackslash) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
-// As a shell gives a pattern it expanded: the listing stays as ten arguments
-// make it, and standard error tells what was left out and how to list it all.
-TEST(CommandLine, ArgumentsPastTheTenthAreNotedOnStandardError) {
+// As a shell gives a pattern it expanded, or find -exec {} + a tree's
+// directories: every spec argument is listed, however many.
+TEST(CommandLine, EverySpecArgumentIsListed) {
   TempDir dir;
   std::vector<std::string> args;
-  std::string ten = banner;
+  std::string all = banner;
   for (int i = 1; i <= 36; ++i) {
     const std::string name = "g" + std::to_string(i) + ".ng";
     e2e::put_file(dir, name, guide_bytes({.title = "Guide", .credits = {"", "credit"}}));
     args.push_back(name);
-    if (i <= 10) {
-      std::string upper = "G" + std::to_string(i) + ".NG";
-      ten += spec_block(name, file_line(upper, 442, "Guide") + "credit\n\n", "442", 1);
-    }
+    std::string upper = "G" + std::to_string(i) + ".NG";
+    all += spec_block(name, file_line(upper, 442, "Guide") + "credit\n\n", "442", 1);
   }
-  const std::string advice = " past the tenth left out; quote a pattern or name a directory\n";
-  std::vector<std::string> eleven(args.begin(), args.begin() + 11);
-  eleven.emplace_back("/C");
+  // 2,000 arguments, as many as a Windows command line holds of these: each listed.
+  std::vector<std::string> thousands;
+  std::string listed = banner;
+  for (int i = 0; i < 2000; ++i) {
+    thousands.push_back(args[static_cast<std::size_t>(i % 36)]);
+    const std::string upper = "G" + std::to_string(i % 36 + 1) + ".NG";
+    listed += spec_block(thousands.back(), file_line(upper, 442, "Guide"), "442", 1);
+  }
+  const test_support::RunResult result = run_tomescan(thousands, {.cwd = dir.path()});
+  EXPECT_EQ(result.out, listed);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
   args.emplace_back("/C");
   run_cases(dir, {
-                     {eleven, ten, 1, "tomescan: 1 spec" + advice},
-                     {args, ten, 1, "tomescan: 26 specs" + advice},
-                     // Nothing is listed after a stop, so nothing is noted either.
+                     {args, all, 0},
+                     // Nothing is listed after a stop.
                      {{args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7],
                        args[8], args[9], args[10], "/?"},
                       banner + usage,

@@ -194,30 +194,43 @@ TEST(HostileEntries, UnreadableDirectoriesAndFilesAsAnUnprivilegedUser) {
   TempDir dir;
   e2e::put_file(dir, "locked/GUIDE.NG", guide_bytes({.title = "Locked away"}));
   e2e::put_file(dir, "passage/inner/guide.ng", guide_bytes({.title = "Through"}));
+  e2e::put_file(dir, "passage/tr.ng", guide_bytes({.title = "By name"}));
   e2e::put_file(dir, "SECRET.NG", guide_bytes({.title = "Secret"}));
   ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
   // Search permission without read: entered, but not indexed.
-  ASSERT_EQ(chmod((dir / "passage").c_str(), 0111), 0);
+  ASSERT_EQ(chmod((dir / "passage").c_str(), 0311), 0);
   // Write permission only: not read-only, so the search finds it.
   ASSERT_EQ(chmod((dir / "SECRET.NG").c_str(), 0200), 0);
   if (!test_support::running_as_root() && access((dir / "SECRET.NG").c_str(), R_OK) == 0) {
     GTEST_SKIP() << "this user reads files without read permission";
   }
 
-  for (const char* spec :
-       {"locked", "locked\\*.NG", "locked\\GUIDE.NG", "passage", "passage\\inner", "SECRET.NG"}) {
+  for (const char* spec : {"locked", "locked\\*.NG", "locked\\GUIDE.NG", "passage",
+                           "passage\\inner", "passage/tr.ng", "passage/TR.NG", "SECRET.NG"}) {
     argv.emplace_back(spec);
   }
   const RunResult result =
       test_support::run_program(argv, {.cwd = dir.path(), .timeout_ms = time_limit_ms});
-  expect_clean_end(result);
+  EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.out,
             banner + e2e::nothing_found("locked") + e2e::nothing_found("locked\\*.NG") +
                 e2e::nothing_found("locked\\GUIDE.NG") +
                 e2e::nothing_found("passage\\*.NG;passage\\*.EH") +
                 spec_block("passage\\inner\\*.NG;passage\\inner\\*.EH",
                            file_line("GUIDE.NG", 442, "Through"), "442", 1) +
+                // Its exact host name finds a file in a directory that cannot be
+                // read; no other name can.
+                spec_block("passage/tr.ng", file_line("tr.ng", 442, "By name"), "442", 1) +
+                e2e::nothing_found("passage/TR.NG") +
                 spec_block("SECRET.NG", file_line("SECRET.NG", 442, "Error opening NG."), "0", 0));
+  // What could not be listed is said, each as typed, and the run fails.
+  EXPECT_EQ(result.err,
+            "tomescan: locked: permission denied\n"
+            "tomescan: locked\\*.NG: permission denied\n"
+            "tomescan: locked\\GUIDE.NG: permission denied\n"
+            "tomescan: passage: permission denied\n"
+            "tomescan: passage/TR.NG: no such file or directory\n");
+  EXPECT_EQ(result.exit_status, 1);
 }
 
 // Host names that no DOS name may carry: bytes above 0x7F, invalid UTF-8,

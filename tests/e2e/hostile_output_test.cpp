@@ -217,8 +217,8 @@ TEST(HostileOutput, WritingStandardOutputFails) {
       // A failed write wins over the status of an invalid option.
       {"full disk, invalid option", {"/X"}, ">/dev/full", "Invalid option /X.\n" + e2e::usage},
       {"full disk, listing", {}, ">/dev/full"},
-      // The note on arguments past the tenth is not written after it.
-      {"full disk, eleven arguments",
+      // Nor is a note on what could not be listed.
+      {"full disk, names that name nothing",
        {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"},
        ">/dev/full"},
   };
@@ -240,6 +240,21 @@ TEST(HostileOutput, WritingStandardOutputFails) {
       EXPECT_NE(failure.find("No space left on device"), std::string::npos) << result.err;
     }
   }
+}
+
+// Standard output and error into one file: the line that says a spec could
+// not be listed stands right after that spec's listing.
+TEST(HostileOutput, WhatCannotBeListedIsSaidInItsPlace) {
+  TempDir dir;
+  e2e::put_file(dir, "guides/help.ng", guide_bytes({.title = "Help"}));
+  const RunResult both = test_support::run_program(
+      {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh", TOMESCAN_BINARY, "nosuchdir", "guides"},
+      {.cwd = dir.path(), .timeout_ms = time_limit_ms});
+  EXPECT_EQ(both.out, e2e::banner + e2e::nothing_found("nosuchdir") +
+                          "tomescan: nosuchdir: no such file or directory\n" +
+                          e2e::spec_block("guides\\*.NG;guides\\*.EH",
+                                          e2e::file_line("HELP.NG", 442, "Help"), "442", 1));
+  EXPECT_EQ(both.exit_status, 1);
 }
 
 // The lines of the listing of `dir` without /P.

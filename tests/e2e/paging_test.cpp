@@ -1,11 +1,14 @@
 // Paging with /P: the prompt before line page_length + 1 on a terminal, keys
 // from it, and no pause into a file or a pipe.
 
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,19 +121,24 @@ TEST(Paging, NoPauseIntoAFileOrAPipe) {
 }
 
 TEST(Paging, UsageTextPagesToo) {
-  // 2 banner lines and 10 usage lines on a terminal of 5 rows: pages of 4.
+  // The 2 banner lines and the usage lines on a terminal of 5 rows: pages of
+  // 4, a pause before each further page.
   TempDir dir;
+  const std::vector<std::string> lines = e2e::lines_of(e2e::banner + e2e::usage);
   test_support::PtySession session({TOMESCAN_BINARY, "/P", "/?"}, {.cwd = dir.path(), .rows = 5});
-  for (std::size_t pause = 1; pause <= 2; ++pause) {
-    ASSERT_TRUE(session.wait_for(prompt, 10000, pause));
-    ASSERT_TRUE(wait_for_pause_mode(session));
-    session.type("x");
+  std::string expected;
+  for (std::size_t start = 0; start < lines.size(); start += 4) {
+    if (start > 0) {
+      ASSERT_TRUE(session.wait_for(prompt, 10000, start / 4));
+      ASSERT_TRUE(wait_for_pause_mode(session));
+      session.type("x");
+      expected += std::string(prompt) + "\n";
+    }
+    expected += join(lines, start, std::min(start + 4, lines.size()));
   }
   const RunResult result = session.finish();
   const std::string out = without_carriage_returns(result.out);
-  const std::vector<std::string> lines = e2e::lines_of(e2e::banner + e2e::usage);
-  EXPECT_EQ(out, join(lines, 0, 4) + prompt + "\n" + join(lines, 4, 8) + prompt + "\n" +
-                     join(lines, 8, 12));
+  EXPECT_EQ(out, expected);
   EXPECT_EQ(result.exit_status, 0);
 }
 
@@ -180,6 +188,40 @@ TEST(Paging, TerminalRowsSetThePageAndEachKeyEndsOnePause) {
   // The keys are not echoed.
   EXPECT_EQ(out.find("ab"), std::string::npos);
   EXPECT_EQ(result.exit_status, 0);
+}
+
+// A page counts the rows its lines take at the terminal's width. On 10
+// rows of 40 columns (a page of 9 rows) the banner's first line takes two
+// rows, its second, the separator and the heading one each, and each guide's
+// line of 57 characters two: two guides fill 9 rows and the prompt comes
+// before the third. Made 20 rows of 80 columns during the pause (SIGWINCH),
+// the next page is 19 lines of one row.
+TEST(Paging, APageCountsTheRowsOfLinesThatWrapAndFollowsANewSize) {
+  TempDir dir;
+  for (int i = 1; i <= 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "g%02d.ng", i);
+    e2e::put_file(dir, name, test_support::guide_bytes({.title = std::string(20, 'T')}));
+  }
+  test_support::PtySession session({TOMESCAN_BINARY, "/P"},
+                                   {.cwd = dir.path(), .rows = 10, .columns = 40});
+  ASSERT_TRUE(session.wait_for(prompt));
+  EXPECT_EQ(e2e::lines_of(without_carriage_returns(session.output())).size(), 6u);
+  ASSERT_TRUE(wait_for_pause_mode(session));
+  winsize size{};
+  size.ws_row = 20;
+  size.ws_col = 80;
+  ASSERT_EQ(ioctl(session.master(), TIOCSWINSZ, &size), 0);
+  kill(session.pid(), SIGWINCH);
+  session.type("a");
+  ASSERT_TRUE(session.wait_for(prompt, 10000, 2));
+  const std::string shown = without_carriage_returns(session.output());
+  const std::size_t first = shown.find(prompt);
+  const std::string second_page =
+      shown.substr(first + sizeof prompt, shown.rfind(prompt) - first - sizeof prompt);
+  EXPECT_EQ(e2e::lines_of(second_page).size(), 19u) << second_page;
+  session.type("bc");
+  EXPECT_EQ(session.finish().exit_status, 0);
 }
 
 TEST(Paging, TerminalSettingsAreGivenBack) {

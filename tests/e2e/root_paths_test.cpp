@@ -44,7 +44,10 @@ TEST(RootPaths, APathThatNamesSomethingIsASpecAndEveryOtherSlashAnOption) {
       {{guides + "/help.ng", "/C"},
        banner + spec_block(guides + "/help.ng", help + "By someone\n\n", "442", 1),
        0},
-      {{guides + "/nosuch.ng"}, banner + e2e::nothing_found(guides + "/nosuch.ng"), 0},
+      {{guides + "/nosuch.ng"},
+       banner + e2e::nothing_found(guides + "/nosuch.ng"),
+       1,
+       "tomescan: " + guides + "/nosuch.ng: no such file or directory\n"},
       // A directory with a blank from the root: stored under its DOS name.
       {{dir / "Clipper Collection"},
        banner + spec_block(dir / "CLIPPE~1\\*.NG;" + dir / "CLIPPE~1\\*.EH",

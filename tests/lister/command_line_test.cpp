@@ -24,26 +24,31 @@ class ParseCommandLine : public ::testing::Test {
     specs = std::make_unique<SpecList>();
   }
 
+  // The list points into the arguments: they are kept until the next parse.
   bool parse(const std::vector<std::string>& args) {
+    kept = args;
     std::vector<const char*> argv{"tomescan"};
-    for (const std::string& arg : args) {
+    for (const std::string& arg : kept) {
       argv.push_back(arg.c_str());
     }
     return lister::parse_command_line(argv, *specs);
   }
 
+  // The stored form of each argument the list holds; one too long for its
+  // slot is left out, as the listing passes it over.
   std::vector<std::string> stored_specs() const {
     std::vector<std::string> texts;
-    for (const auto& slot : specs->slots) {
-      if (slot[0] == '\0') {
-        break;
+    auto slot = std::make_unique<char[]>(lister::spec_slot_size);
+    for (std::size_t index = 0; index < specs->count; ++index) {
+      if (lister::store_spec(specs->arguments[index], {slot.get(), lister::spec_slot_size})) {
+        texts.emplace_back(slot.get());
       }
-      texts.emplace_back(slot);
     }
     return texts;
   }
 
   std::unique_ptr<SpecList> specs;
+  std::vector<std::string> kept;
 };
 
 struct OptionCase {
@@ -115,20 +120,17 @@ TEST_F(ParseCommandLine, DirectoryArgumentBecomesItsTwoSpecs) {
   }
 }
 
-TEST_F(ParseCommandLine, TenSlotsAndTheEleventhDropped) {
+// On a host the list holds every spec argument, as a shell expands a
+// pattern into many (on DOS it holds ten: tests/dos/).
+TEST_F(ParseCommandLine, EverySpecArgumentIsKept) {
   std::vector<std::string> args;
-  std::vector<std::string> expected;
-  for (int i = 1; i <= 11; ++i) {
-    args.push_back("s" + std::to_string(i) + ".ng");
-    if (i <= 10) {
-      expected.push_back(args.back());
-    }
-  }
+  for (int i = 1; i <= 300; ++i) args.push_back("s" + std::to_string(i) + ".ng");
+  const std::vector<std::string> expected = args;
   args.push_back("/C");
   EXPECT_FALSE(parse(args));
   EXPECT_EQ(stored_specs(), expected);
   EXPECT_TRUE(lister::options.credits);
-  EXPECT_EQ(lister::dropped_specs, 1U);
+  EXPECT_EQ(lister::dropped_specs, 0U);
 }
 
 TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {

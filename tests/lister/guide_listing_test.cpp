@@ -47,11 +47,9 @@ std::string spec(const FakeTree& dir, const char* pattern) {
 
 // The listing of the spec texts, as the console wrote it since the tree was made.
 std::string listing(const std::vector<std::string>& texts) {
-  lister::SpecList specs{};
-  for (std::size_t slot = 0; slot < texts.size(); ++slot) {
-    texts[slot].copy(specs.slots[slot], sizeof specs.slots[slot] - 1);
-  }
-  lister::list_guides(specs);
+  std::vector<const char*> arguments;
+  for (const std::string& text : texts) arguments.push_back(text.c_str());
+  lister::list_guides({arguments, arguments.size()});
   platform::flush_output();
   return fake::output();
 }
@@ -233,6 +231,62 @@ TEST_F(Listing, ADirectoryReadThatFailsPartwayListsWhatWasRead) {
     EXPECT_NE(out.find(" in " + std::to_string(c.listed) + " NG file(s)"), std::string::npos);
     EXPECT_EQ(search::last_dos_error.code, c.search_error);
   }
+}
+
+// The lines written before the first prompt.
+std::size_t lines_before_prompt(const std::string& out) {
+  const std::size_t prompt = out.find("Press a key to continue...");
+  return prompt == std::string::npos ? lines_of(out).size()
+                                     : lines_of(out.substr(0, prompt)).size();
+}
+
+// With /P the page counts the rows the lines take at the terminal's width:
+// on 10 rows (a page of 9) of 40 columns, the separator and the heading take
+// a row each and every guide's line of 57 characters two, so three guides
+// fill 8 rows and the fourth would pass the page: the prompt comes first.
+// Where the width is not known a line is one row; a line of exactly the
+// width is one row.
+TEST_F(Listing, PausesCountTheRowsALineTakes) {
+  struct Case {
+    const char* name;
+    int columns;
+    std::size_t title_length;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"lines of two rows", 40, 20, 5},
+      {"width not known", 0, 20, 9},
+      {"lines of exactly the width", 57, 20, 9},
+      {"lines one past the width", 56, 20, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeTree dir;
+    for (int i = 0; i < 12; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "g%03d.ng", i);
+      dir.write_file(name, guide_bytes({.title = std::string(c.title_length, 'T')}));
+    }
+    fresh_console();
+    fake::set_console({.terminal = true, .utf8 = true, .rows = 10, .columns = c.columns});
+    fake::type_keys("abcdefgh");
+    lister::options.pause = true;
+    const std::string out = listing({spec(dir, "*.NG")});
+    EXPECT_EQ(lines_before_prompt(out), c.lines) << out;
+  }
+}
+
+// A terminal that takes a new size (SIGWINCH) gives the pages its new size.
+TEST_F(Listing, APageFollowsTheTerminalsNewSize) {
+  const FakeTree dir;
+  make_guides(dir, 30);
+  fake::set_console({.terminal = true, .utf8 = true, .rows = 10, .columns = 80});
+  EXPECT_EQ(platform::screen_last_row(), 9);
+  fake::resize_terminal(20, 80);
+  fake::type_keys("abc");
+  lister::options.pause = true;
+  const std::string out = listing({spec(dir, "*.NG")});
+  EXPECT_EQ(lines_before_prompt(out), 19U) << out;
 }
 
 }  // namespace

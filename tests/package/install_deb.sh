@@ -60,28 +60,7 @@ grep -qxF 'License: Expat' "$root/$doc/copyright" || fail "the copyright file na
 
 check_installed_binary "$root/usr/bin/tomescan" "$reference" "$source_dir" "$scratch"
 
-# Debian's hardening, as the installed binary carries it. Control-flow
-# protection shows only when the C library's start files carry it too, which
-# Debian 12's do not: there the build's own objects are checked for it.
-command -v hardening-check >/dev/null ||
-  { echo "SKIP: hardening-check is not installed (Debian: devscripts)"; exit 77; }
-skip_checks=()
-if [ "$(uname -m)" != x86_64 ]; then
-  skip_checks+=(--nocfprotection)
-elif ! readelf -n "$(c++ -print-file-name=Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK'; then
-  skip_checks+=(--nocfprotection)
-  objects=("$build"/src/*/CMakeFiles/*/*.o "$build"/src/*/CMakeFiles/*/*/*.o)
-  for object in "${objects[@]}"; do
-    [ -f "$object" ] || continue
-    readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' ||
-      fail "$object is built without control-flow protection"
-  done
-fi
-hardening-check "${skip_checks[@]}" "$root/usr/bin/tomescan" >"$scratch/hardening.log" 2>&1 ||
-  { cat "$scratch/hardening.log"; fail "hardening-check fails on the packaged binary"; }
-if readelf -S "$root/usr/bin/tomescan" | grep -q '\.comment'; then
-  fail "the packaged binary keeps the compilers' .comment"
-fi
+check_hardening "$root/usr/bin/tomescan" "$build" "$scratch"
 
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed"; exit 77; }
 # Informational tags are printed for the log; an error or a warning fails.

@@ -91,3 +91,30 @@ check_installed_binary() {
     fail "the examples were not listed"
   same_output "examples/" "$expected" "$actual"
 }
+
+# Debian's hardening, as the installed binary carries it. Control-flow
+# protection shows only when the C library's start files carry it too, which
+# Debian 12's do not: there the build's own objects are checked for it.
+# check_hardening BINARY BUILD_DIR SCRATCH
+check_hardening() {
+  local binary=$1 build=$2 scratch=$3
+  command -v hardening-check >/dev/null ||
+    { echo "SKIP: hardening-check is not installed (Debian: devscripts)"; exit 77; }
+  local skip_checks=() objects object
+  if [ "$(uname -m)" != x86_64 ]; then
+    skip_checks+=(--nocfprotection)
+  elif ! readelf -n "$(c++ -print-file-name=Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK'; then
+    skip_checks+=(--nocfprotection)
+    objects=("$build"/src/*/CMakeFiles/*/*.o "$build"/src/*/CMakeFiles/*/*/*.o)
+    for object in "${objects[@]}"; do
+      [ -f "$object" ] || continue
+      readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' ||
+        fail "$object is built without control-flow protection"
+    done
+  fi
+  hardening-check "${skip_checks[@]}" "$binary" >"$scratch/hardening.log" 2>&1 ||
+    { cat "$scratch/hardening.log"; fail "hardening-check fails on $binary"; }
+  if readelf -S "$binary" | grep -q '\.comment'; then
+    fail "$binary keeps the compilers' .comment"
+  fi
+}

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The README's first command: the release preset configures without ever
 # looking for GoogleTest (a find_package(GTest) would hit the trap below),
-# builds the tool, and a plain `cmake --install` puts it in place stripped and
-# working.
+# builds the tool, and a plain `cmake --install` puts it in place stripped,
+# hardened and working.
 # release_preset.sh CMAKE SOURCE_DIR SCRATCH REFERENCE_BINARY
 set -euo pipefail
 cmake=$1 source_dir=$2 scratch=$3 reference=$4
@@ -31,4 +31,5 @@ prefix=$scratch/prefix
 [[ "$(readelf -S "$prefix/bin/tomescan")" != *.symtab* ]] ||
   fail "the installed binary is not stripped"
 check_installed_binary "$prefix/bin/tomescan" "$reference" "$source_dir" "$scratch"
+check_hardening "$prefix/bin/tomescan" "$build" "$scratch"
 echo "release_preset: ok"

@@ -12,6 +12,7 @@
 
 #include "fake_host.h"
 #include "platform/core/index_cache.h"
+#include "platform/core/validity.h"
 #include "platform/dos_services.h"
 #include "platform/files.h"
 #include "support/dos_paths.h"

@@ -180,6 +180,24 @@ TEST_F(Limits, AnAllocationThatFindsNoMemoryFreesAKeptIndexFirst) {
   EXPECT_GT(fake::calls(fake::Call::next_entry), entries_read) << "no index was freed";
 }
 
+// Only the running search keeps its directory open. The lookup that takes
+// the slot of the search's index (the least recently used of the eight, as
+// seven other directories were looked up since) keeps none open.
+TEST_F(Limits, ALookupThatTakesTheSearchsSlotLeavesNoDirectoryOpen) {
+  const char* const others[] = {"TWO", "THREE", "K3", "K4", "K5", "K6", "K7", "NEW"};
+  for (const char* sub : others) {
+    dir.write_file(std::string(sub) + "/" + guide_name(0), test_support::guide_bytes({}));
+  }
+  fake::advance_clock(3 * fake::second_ns);
+  ASSERT_EQ(platform::find_first((in("ONE") + "\\*.NG").c_str(), 0), platform::dos_ok);
+  for (const char* sub : others) {
+    ASSERT_GT(platform::file_size((in(sub) + "\\" + guide_name(0)).c_str()), 0) << sub;
+  }
+  EXPECT_EQ(fake::handles_held(), 0U);
+  // The search goes on over its directory read again.
+  EXPECT_EQ(platform::find_next(), platform::dos_ok);
+}
+
 TEST_F(Limits, WithNothingLeftToFreeTheProgramEndsWithStatusOne) {
   if (!test_support::emulator.empty()) {
     GTEST_SKIP() << "a thread-safe death test starts this test program again, which this "

@@ -118,11 +118,40 @@ TEST_F(ReadAhead, EachEntryOfferedIsServedAsTheHostWouldGiveIt) {
                   on ? opens_served : 2U);
       }
       EXPECT_EQ(i, many);
-      if (facts_given) {
+      // Read ahead, the facts that the enumeration left out are the workers'
+      // (by path): the search asks the host for none of them itself.
+      if (facts_given || on) {
         EXPECT_EQ(fake::calls(fake::Call::entry_info), facts_before);
       }
     }
   }
+}
+
+// The read-ahead follows the search that calls. A search begun before the
+// latest goes on with its own directory's facts, never with those fetched for
+// the other directory's entries of the same numbers.
+TEST_F(ReadAhead, AnEarlierSearchTakesNoFactsFetchedForTheLatestOne) {
+  for (int i = 0; i < many; ++i) {
+    dir.write_file("EARLIER/" + name_of(i), content_of(i));
+    dir.write_file("LATEST/" + name_of(i), content_of(i + 1) + "!");
+  }
+  // Settled directories: going back to the earlier one reads no index again,
+  // so that only the index tells the two searches' entries apart.
+  fake::advance_clock(3 * fake::second_ns);
+  ASSERT_EQ(platform::find_first((dos(dir / "EARLIER") + "\\*.NG").c_str(), 0), platform::dos_ok);
+  platform::FindRecord latest{};
+  platform::set_transfer_area(&latest);
+  ASSERT_EQ(platform::find_first((dos(dir / "LATEST") + "\\*.NG").c_str(), 0), platform::dos_ok);
+  EXPECT_EQ(latest.size, content_of(1).size() + 1);
+  platform::set_transfer_area(&record);
+  int i = 1;
+  for (auto code = platform::find_next(); code == platform::dos_ok;
+       code = platform::find_next(), ++i) {
+    SCOPED_TRACE(record.name);
+    ASSERT_EQ(record.name, name_of(i));
+    EXPECT_EQ(record.size, content_of(i).size());
+  }
+  EXPECT_EQ(i, many);
 }
 
 TEST_F(ReadAhead, AFewEntriesOnAFastDiskGoToTheHost) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/core/index_cache.h"
+#include "platform/core/validity.h"
 
 namespace test_support {
 

@@ -101,12 +101,20 @@ bool show_prompt() {
   return output_error == 0;
 }
 
-std::int16_t find_last_row() {
-  const std::optional<int> rows = host::terminal_rows();
-  if (!rows || *rows < 2) {
-    return default_last_row;
-  }
-  return static_cast<std::int16_t>(std::min(*rows - 1, int{INT16_MAX}));
+// The screen's size as last asked for: -1 until then, and again after the
+// terminal's size changed.
+std::int16_t last_row = -1;
+std::int16_t columns = -1;
+
+void find_screen_size() {
+  if (host::terminal_resized()) last_row = -1;
+  if (last_row >= 0) return;
+  const std::optional<host::TerminalSize> size = host::terminal_size();
+  last_row = !size || size->rows < 2
+                 ? default_last_row
+                 : static_cast<std::int16_t>(std::min(size->rows - 1, int{INT16_MAX}));
+  columns = size ? static_cast<std::int16_t>(std::clamp(size->columns, 0, int{INT16_MAX}))
+                 : std::int16_t{0};
 }
 
 }  // namespace
@@ -230,11 +238,18 @@ void forget_console() {
   output_mode = OutputMode::undecided;
   output_on_terminal = Decision::undecided;
   output_error = 0;
+  last_row = -1;
+  columns = -1;
 }
 
 std::int16_t screen_last_row() {
-  static const std::int16_t last_row = find_last_row();
+  find_screen_size();
   return last_row;
+}
+
+std::int16_t screen_columns() {
+  find_screen_size();
+  return columns;
 }
 
 }  // namespace platform

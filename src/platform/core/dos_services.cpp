@@ -5,11 +5,14 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/core/directory_index.h"
 #include "platform/core/dos_services.h"
+#include "platform/core/host_path.h"
 #include "platform/core/index_cache.h"
 #include "platform/core/path_resolution.h"
 #include "platform/core/read_ahead.h"
+#include "platform/core/validity.h"
 #include "platform/core/wildcard.h"
 
 namespace platform {
@@ -159,6 +162,28 @@ std::optional<DosError> find_by_host_name(DirectoryIndex& index, std::string_vie
   return DosError::none;
 }
 
+// A directory that may be searched but not read has no index: a name
+// without wildcards finds the entry of exactly that host name there, alone,
+// under the name as given (no DOS name can be made without reading the
+// directory), so that the path built from it leads to the same entry.
+DosError find_unindexed(const HostPath& directory, std::string_view name, std::uint8_t attribute,
+                        FindRecord& record) {
+  HostPath named;
+  copy_path(named, directory);
+  EntryInfo info{};
+  if (name.size() >= sizeof record.name || !append_component(named, name)) {
+    return DosError::file_not_found;
+  }
+  // A directory that may not be searched either refuses the name itself.
+  const DosError error = host::path_info(named.text, info);
+  if (error != DosError::none) return error;
+  if (!offered(info.attribute, attribute)) return DosError::no_more_files;
+  Continuation ended{};
+  ended.context = no_context;
+  write_record(record, ended, name, info);
+  return DosError::none;
+}
+
 DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t serial,
                       FindRecord& record) {
   if (pattern == nullptr || has_control_byte(pattern)) return DosError::file_not_found;
@@ -174,6 +199,10 @@ DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t
   error = resolve_directory(path, context.directory);
   if (error == DosError::none)
     error = open_index(context.directory, context.index, IndexUse::search);
+  if (error == DosError::access_denied && !has_wildcards(path.name) && !path.name.empty()) {
+    keep_searched_directory(path, context.directory);
+    return find_unindexed(context.directory, path.name, attribute, record);
+  }
   if (error != DosError::none) return error;
   keep_searched_directory(path, context.directory);
   context.serial = serial;
@@ -190,7 +219,16 @@ DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t
       return *found;
     }
   }
-  return continue_search(index, next, record);
+  error = continue_search(index, next, record);
+  // A name without wildcards that no entry has is not there at all: file not
+  // found, as DOS says it; one whose entry the attribute does not offer (a
+  // directory, a FIFO) finds no more files.
+  std::uint32_t id = 0;
+  if (error == DosError::no_more_files && !has_wildcards(path.name) && !path.name.empty() &&
+      !is_dot_name(path.name) && !find_entry(index, path.name, LookupFrom::dos_name, id)) {
+    error = DosError::file_not_found;
+  }
+  return error;
 }
 
 DosError resume_search(FindRecord& record) {

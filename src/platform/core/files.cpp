@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/ascii.h"
 #include "platform/core/dos_services.h"
@@ -230,19 +232,64 @@ std::int64_t file_size(const char* dos_path) {
 }
 
 bool is_directory(const char* text) {
-  if (text == nullptr) return false;
+  return directory_status(text) == dos_ok;
+}
+
+std::uint16_t directory_status(const char* text) {
+  if (text == nullptr) return dos_path_not_found;
   while (*text == ' ') ++text;
   const std::size_t length = std::strcspn(text, " ");
   char cut[path_max];
   if (length == 0 || length >= sizeof cut || has_wildcards(std::string_view(text, length))) {
-    return false;
+    return dos_path_not_found;
   }
   std::memcpy(cut, text, length);
   cut[length] = '\0';
   HostPath host;
   EntryInfo info{};
-  return resolve_path(cut, host, info) == DosError::none &&
-         (info.attribute & attr_directory) != 0 && host::may_enter(host.text);
+  if (resolve_path(cut, host, info) != DosError::none || (info.attribute & attr_directory) == 0) {
+    return dos_path_not_found;
+  }
+  return host::may_enter(host.text) ? dos_ok : dos_access_denied;
+}
+
+namespace {
+
+// A directory as the host knows it, whatever path reached it.
+struct DirectoryIdentity {
+  std::uint64_t volume;
+  std::uint64_t node;
+};
+
+bool operator==(const DirectoryIdentity& a, const DirectoryIdentity& b) {
+  return a.volume == b.volume && a.node == b.node;
+}
+
+struct IdentityHash {
+  std::size_t operator()(const DirectoryIdentity& identity) const {
+    return static_cast<std::size_t>(identity.node * 0x9E3779B97F4A7C15U ^ identity.volume);
+  }
+};
+
+// One entry per directory of the tree being walked, not per file.
+std::unordered_set<DirectoryIdentity, IdentityHash> entered_directories;
+
+}  // namespace
+
+void forget_entered_directories() {
+  entered_directories.clear();
+}
+
+bool enter_directory_once(const char* pattern) {
+  DosPath path{};
+  HostPath host;
+  if (pattern == nullptr || split_dos_path(pattern, path) != DosError::none ||
+      resolve_directory(path, host) != DosError::none) {
+    return true;
+  }
+  const std::optional<host::ChangeStamp> stamp = host::directory_stamp(host.text);
+  if (!stamp) return true;
+  return entered_directories.insert({stamp->volume, stamp->node}).second;
 }
 
 bool names_path_from_root(const char* text) {

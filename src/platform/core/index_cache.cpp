@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/core/host_path.h"
 #include "platform/core/read_ahead.h"
+#include "platform/core/validity.h"
 #include "platform/host/terminal.h"
 
 namespace platform {
@@ -25,8 +26,6 @@ struct Slot {
 };
 
 Slot slots[kept_indexes];
-std::uint32_t generation = 1;
-std::uint32_t latest_build = 1;  // so that an index token never rests on no index
 std::uint64_t use_clock = 0;
 // The slots that an allocation may be made for now, which it must not free:
 // the one being read, and the one handed out last (its caller may be making
@@ -35,19 +34,12 @@ const Slot* building = nullptr;
 bool handler_set = false;
 const Slot* in_hand = nullptr;
 
-// Everything resting on indexes stops being current.
-void new_build() {
-  ++latest_build;
-  if (latest_build == 0) latest_build = 1;
-}
-
 // Gives back all that a slot holds: the read-ahead first stops serving it.
 void free_slot(Slot& slot) {
   read_ahead::forget_index(slot.index);
   free_index(slot.index);
   slot.build = 0;
-  slot.searched = false;
-  new_build();
+  note_index_build();
 }
 
 // Frees the least recently used index that no caller may be using now;
@@ -131,8 +123,7 @@ DosError build(Slot& slot, const HostPath& directory) {
   building = nullptr;
   if (error != DosError::none) return error;
   if (!slot.searched) release_index(slot.index);
-  new_build();
-  slot.build = latest_build;
+  slot.build = note_index_build();
   slot.checked = generation_token();
   return DosError::none;
 }
@@ -188,28 +179,15 @@ Slot& slot_to_reuse() {
 
 }  // namespace
 
-std::uint32_t start_generation() {
-  ++generation;
-  if (generation == 0) generation = 1;
-  return generation;
-}
-
-Token generation_token() {
-  return {generation, 0};
-}
-
-Token index_token() {
-  return {generation, latest_build};
-}
-
-bool still_current(Token token) {
-  return token.generation == generation && (token.builds == 0 || token.builds == latest_build);
-}
-
 DosError open_index(const HostPath& directory, IndexRef& out, IndexUse use) {
   Slot* slot = kept_slot(directory);
   const bool kept = slot != nullptr;
-  if (!kept) slot = &slot_to_reuse();
+  if (!kept) {
+    // The slot may have held the running search's index: the directory read
+    // into it now is not the search's, and is closed once read.
+    slot = &slot_to_reuse();
+    slot->searched = false;
+  }
   if (use == IndexUse::search) search_over(*slot);
   DosError error = DosError::none;
   if (!kept) {

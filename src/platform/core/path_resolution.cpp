@@ -4,6 +4,7 @@
 #include "platform/core/directory_index.h"
 #include "platform/core/host_path.h"
 #include "platform/core/index_cache.h"
+#include "platform/core/validity.h"
 #include "platform/core/wildcard.h"
 #include "platform/dos_services.h"
 

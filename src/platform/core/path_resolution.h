@@ -2,7 +2,7 @@
 
 // Internal to the platform: DOS paths resolved to host paths, component by
 // component through the directory indexes. What was resolved is kept while
-// it is still current (see index_cache.h), so that a listing, which resolves
+// it is still current (see validity.h), so that a listing, which resolves
 // the same directory for every file and takes each file's path twice, costs
 // no lookup more than the first.
 

@@ -7,10 +7,10 @@
 // runs over an index, a small pool of workers takes, for the entries the
 // search is about to offer (a bounded window ahead of where it stands), each
 // entry's facts and, for a regular file the search will offer, one open that
-// gives its size and first bytes. The index, the DOS services and the files
-// then take those results instead of calling the host, for the same entry of
-// the same index while the session's token is current (index_cache.h);
-// anything else goes to the host as before. Nothing changes but the time.
+// gives its size and first bytes (fetch_pool.h). The index, the DOS services
+// and the files then take those results instead of calling the host, for the
+// same entry of the same index while the session's token is current
+// (validity.h); anything else goes to the host as before. Nothing changes but the time.
 // The workers open only what the listing would open (passes_filter), and
 // never touch the index: each fetch carries its own copy of the entry's
 // path. The search never waits long for a fetch, and never for one it no
@@ -26,21 +26,14 @@
 #include <cstdint>
 
 #include "platform/core/directory_index.h"
+#include "platform/core/fetch_pool.h"
 #include "platform/core/wildcard.h"
 #include "platform/host/file_system.h"
 
 namespace platform::read_ahead {
 
-// The first sector of a file: what a worker reads of it, more than a guide's
-// header.
-inline constexpr std::size_t fetched_size = 512;
-
-// What one open of a regular file gave.
-struct FetchedFile {
-  std::uint64_t size;
-  long got;  // bytes read into `bytes`; fewer than fetched_size at the end of the file
-  unsigned char bytes[fetched_size];
-};
+using fetch_pool::fetched_size;
+using fetch_pool::FetchedFile;
 
 // The search over the index, with its pattern and attribute request, stands
 // at the position: the entries before it are done with. Fetches ahead from
@@ -77,5 +70,9 @@ void offer(const DirectoryIndex& index, std::uint32_t id);
 // host. `take` hands the result over: a
 // later call for the same file goes to the host.
 bool fetched_file(const HostPath& path, bool take, FetchedFile& out);
+
+// Test-only: the state of a run that has not searched yet. The session
+// stops, the read-ahead is on again, and the pool is reset.
+void reset_for_tests();
 
 }  // namespace platform::read_ahead

@@ -23,9 +23,11 @@ void report_unlisted(std::string_view name, std::uint16_t dos_code) {
 
 void report_unlisted(std::span<const std::string_view> pieces) {
   failed = true;
-  // The listing's lines so far go first: `2>&1` keeps the note where it belongs.
+  // The listing's lines so far go first: `2>&1` keeps the note where it
+  // belongs. Once standard output has failed, the line that says so is the
+  // only one the run still writes.
   flush_output();
-  write_error_line(pieces);
+  if (!output_failed()) write_error_line(pieces);
 }
 
 bool run_failed() {

@@ -143,6 +143,25 @@ int read_key() {
   return dos::is_device(standard_input) ? read_console_key() : read_input_byte();
 }
 
+std::int16_t screen_columns() {
+  static std::int16_t columns = -1;
+  if (columns < 0) {
+    // The BIOS video data at 0040:004A holds the columns of the text mode.
+    std::uint16_t count = 0;
+    asm volatile(
+        "pushw %%es\n\t"
+        "mov $0x40, %%ax\n\t"
+        "mov %%ax, %%es\n\t"
+        "movw %%es:0x4A, %%ax\n\t"
+        "popw %%es"
+        : "=a"(count)
+        :
+        : "memory");
+    columns = count > 0x7FFF ? std::int16_t{0} : static_cast<std::int16_t>(count);
+  }
+  return columns;
+}
+
 std::int16_t screen_last_row() {
   static std::int16_t last_row = -1;
   if (last_row < 0) {

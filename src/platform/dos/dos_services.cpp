@@ -32,13 +32,40 @@ std::uint16_t noted(bool failed, std::uint16_t code) {
   return dos_ok;
 }
 
+// True when the last component of the pattern holds a wildcard.
+bool name_has_wildcards(const char* pattern) {
+  bool wild = false;
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') {
+      wild = false;
+    } else if (*p == '*' || *p == '?') {
+      wild = true;
+    }
+  }
+  return wild;
+}
+
+// True when an entry of any kind has the name (a directory, a hidden file).
+bool any_entry_named(const char* pattern) {
+  constexpr std::uint8_t every_kind = attr_hidden | attr_system | attr_directory;
+  dos::Registers r{dos::service(0x4E), 0, every_kind, dos::offset_of(pattern), 0, 0};
+  return !dos::call_dos(r);
+}
+
 }  // namespace
 
 std::uint16_t find_first(const char* pattern, std::uint8_t attribute) {
   dos::note_search(pattern);
   dos::Registers r{dos::service(0x4E), 0, attribute, dos::offset_of(pattern), 0, 0};
   const bool failed = dos::call_dos(r);
-  return noted(failed, r.ax);
+  const std::uint16_t code = noted(failed, r.ax);
+  // DOS versions differ in what a name without wildcards that nothing has
+  // gives: some say no more files. It is file not found, unless an entry the
+  // attribute did not ask for has the name.
+  if (code == dos_no_more_files && !name_has_wildcards(pattern) && !any_entry_named(pattern)) {
+    return dos_file_not_found;
+  }
+  return code;
 }
 
 std::uint16_t find_next() {

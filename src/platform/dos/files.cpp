@@ -130,6 +130,19 @@ bool is_directory(const char* text) {
   return true;
 }
 
+// A DOS directory has one path: no link leads to it, and so no walk can
+// come back to it.
+void forget_entered_directories() {}
+
+bool enter_directory_once(const char* /*pattern*/) {
+  return true;
+}
+
+// DOS has no permissions: a directory may always be entered.
+std::uint16_t directory_status(const char* text) {
+  return is_directory(text) ? dos_ok : dos_path_not_found;
+}
+
 // DOS paths never start with "/": such an argument is an option.
 bool names_path_from_root(const char* /*text*/) {
   return false;

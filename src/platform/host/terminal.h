@@ -44,8 +44,16 @@ void write_error(std::string_view text);
 void describe_error(int error, std::span<char> out);
 // The host's text for the failure of its own that the DOS error stands for.
 void describe_dos_error(DosError error, std::span<char> out);
-// The rows of the process's terminal; none when it has none.
-std::optional<int> terminal_rows();
+// The size of the process's terminal in character cells; none when it has
+// none. Columns are 0 when the terminal does not tell them.
+struct TerminalSize {
+  int rows;
+  int columns;
+};
+std::optional<TerminalSize> terminal_size();
+// True once since the last call when the terminal's size may have changed
+// (on POSIX, a SIGWINCH came): it is to be asked for again.
+bool terminal_resized();
 // Reads one keystroke from standard input: from a terminal without echo or
 // line editing, the signal keys keeping their meaning, all the bytes of the
 // key taken; its settings given back after, and before any signal ends or

@@ -8,9 +8,11 @@
 
 namespace lister {
 
-// Lines per page: the display's last row number, set once at start.
+// Rows per page: the display's last row number, set at start and read
+// again at each pause's test, since the terminal's size may change.
 extern std::int16_t page_length;
-// Lines written since the start of the run or the last pause.
+// Rows written since the start of the run or the last pause: a line takes
+// the rows its glyphs fill at the display's width (one where it is not known).
 extern std::int16_t line_count;
 
 // Writes the text and a line end, first pausing with "Press a key to

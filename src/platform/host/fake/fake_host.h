@@ -131,8 +131,11 @@ struct Console {
   // The write of standard output from which on every write fails (1: the
   // next), with the host error 28 ("no space left"); 0: none fails.
   std::uint32_t failing_write;
+  int columns;  // 0: the terminal does not tell
 };
 void set_console(const Console& console);
+// The terminal takes a new size, and says so as a SIGWINCH would.
+void resize_terminal(int rows, int columns);
 // What was written to standard output and standard error since the reset.
 std::string output();
 std::string error_output();

@@ -21,6 +21,7 @@ struct ConsoleState {
   std::string keys;
   std::size_t next_key;
   std::uint32_t writes;  // since the console was set
+  bool resized;
 };
 
 // The host error of a write that fails: a full disk.
@@ -39,7 +40,8 @@ void reset_console() {
   const OwnWork own;
   ConsoleState& s = console_state();
   const std::lock_guard<std::mutex> held(s.lock);
-  s.console = {false, true, -1, 0};
+  s.console = {false, true, -1, 0, 0};
+  s.resized = false;
   s.writes = 0;
   s.output.clear();
   s.error.clear();
@@ -53,6 +55,13 @@ void set_console(const Console& console) {
   const std::lock_guard<std::mutex> held(console_state().lock);
   console_state().console = console;
   console_state().writes = 0;
+}
+
+void resize_terminal(int rows, int columns) {
+  const std::lock_guard<std::mutex> held(console_state().lock);
+  console_state().console.rows = rows;
+  console_state().console.columns = columns;
+  console_state().resized = true;
 }
 
 std::string output() {
@@ -122,11 +131,18 @@ void describe_dos_error(DosError error, std::span<char> out) {
   describe_error(dos_code(error), out);
 }
 
-std::optional<int> terminal_rows() {
+std::optional<TerminalSize> terminal_size() {
   const std::lock_guard<std::mutex> held(fake::console_state().lock);
-  const int rows = fake::console_state().console.rows;
-  if (rows < 0) return std::nullopt;
-  return rows;
+  const fake::Console& console = fake::console_state().console;
+  if (console.rows < 0) return std::nullopt;
+  return TerminalSize{console.rows, console.columns};
+}
+
+bool terminal_resized() {
+  const std::lock_guard<std::mutex> held(fake::console_state().lock);
+  const bool resized = fake::console_state().resized;
+  fake::console_state().resized = false;
+  return resized;
 }
 
 std::optional<unsigned char> read_key(bool (*ready)()) {

@@ -310,10 +310,19 @@ int read_terminal_key(bool (*ready)()) {
   return key;
 }
 
-// The rows of the terminal on fd, or -1 when fd is no terminal.
-int rows_of(int fd) {
+// The size of the terminal on fd; false when fd is no terminal.
+bool size_of(int fd, TerminalSize& out) {
   winsize size{};
-  return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_row : -1;
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return false;
+  out = {size.ws_row, size.ws_col};
+  return true;
+}
+
+// Set by SIGWINCH: the terminal's size is to be asked for again.
+volatile sig_atomic_t size_changed = 0;
+
+void note_resize(int /*signal_number*/) {
+  size_changed = 1;
 }
 
 }  // namespace
@@ -324,6 +333,13 @@ std::span<const char* const> program_arguments(int argc, char** argv) {
 
 void prepare_output() {
   static_cast<void>(signal(SIGPIPE, SIG_DFL));
+  // A terminal that changes its size says so; reads and writes in progress
+  // go on (SA_RESTART), as they would without the handler.
+  struct sigaction resize {};
+  resize.sa_handler = note_resize;
+  resize.sa_flags = SA_RESTART;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, nullptr);
 }
 
 bool output_is_terminal() {
@@ -397,20 +413,25 @@ void describe_dos_error(DosError error, std::span<char> out) {
   describe_error(number, out);
 }
 
-std::optional<int> terminal_rows() {
-  int rows = -1;
+std::optional<TerminalSize> terminal_size() {
+  TerminalSize size{};
+  bool found = false;
   const int controlling = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (controlling >= 0) {
-    rows = rows_of(controlling);
+    found = size_of(controlling, size);
     close(controlling);
   }
   for (const int fd : {STDOUT_FILENO, STDIN_FILENO, STDERR_FILENO}) {
-    if (rows < 0) {
-      rows = rows_of(fd);
-    }
+    if (!found) found = size_of(fd, size);
   }
-  if (rows < 0) return std::nullopt;
-  return rows;
+  if (!found) return std::nullopt;
+  return size;
+}
+
+bool terminal_resized() {
+  if (size_changed == 0) return false;
+  size_changed = 0;
+  return true;
 }
 
 std::optional<unsigned char> read_key(bool (*ready)()) {

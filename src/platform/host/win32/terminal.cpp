@@ -166,10 +166,13 @@ int read_one_byte(HANDLE input) {
   return byte;
 }
 
-int rows_of(HANDLE console) {
+// The console window's size; false when the handle is no console.
+bool size_of(HANDLE console, TerminalSize& out) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(console, &info) == 0) return -1;
-  return info.srWindow.Bottom - info.srWindow.Top + 1;
+  if (GetConsoleScreenBufferInfo(console, &info) == 0) return false;
+  out = {info.srWindow.Bottom - info.srWindow.Top + 1,
+         info.srWindow.Right - info.srWindow.Left + 1};
+  return true;
 }
 
 }  // namespace
@@ -262,21 +265,28 @@ void describe_dos_error(DosError error, std::span<char> out) {
   describe_error(dos_code(error), out);
 }
 
-std::optional<int> terminal_rows() {
+std::optional<TerminalSize> terminal_size() {
   // The process's console, also when standard output goes elsewhere.
   HANDLE console =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
-  int rows = -1;
+  TerminalSize size{};
+  bool found = false;
   if (console != INVALID_HANDLE_VALUE) {
-    rows = rows_of(console);
+    found = size_of(console, size);
     CloseHandle(console);
   }
   for (const DWORD which : {STD_OUTPUT_HANDLE, STD_INPUT_HANDLE, STD_ERROR_HANDLE}) {
-    if (rows < 0) rows = rows_of(standard(which));
+    if (!found) found = size_of(standard(which), size);
   }
-  if (rows < 0) return std::nullopt;
-  return rows;
+  if (!found) return std::nullopt;
+  return size;
+}
+
+// The console's window keeps its size through a listing; a resize shows at
+// the next run.
+bool terminal_resized() {
+  return false;
 }
 
 std::optional<unsigned char> read_key(bool (*ready)()) {

@@ -60,8 +60,12 @@ int read_key();
 
 // The display's last text row, counted from 0: the terminal's rows less one,
 // 24 when there is no terminal or it reports fewer than 2 rows. Worked out on
-// the first call and kept.
+// the first call and kept, and again once the terminal's size has changed.
 std::int16_t screen_last_row();
+
+// The display's width in characters, 0 when it is not known; kept as the
+// last row is.
+std::int16_t screen_columns();
 
 // Flushes output at the end of the run. Returns 0, or 1 when writing standard
 // output failed, after one line on standard error naming the failure.

@@ -32,6 +32,23 @@ std::int64_t file_size(const char* dos_path);
 // a directory the user may enter. Changes no current directory.
 bool is_directory(const char* text);
 
+// The directories that a walk of a tree has entered, by the host's identity
+// of each (its volume and node), so that one reached twice, through a link or
+// around a loop, is entered once. forget_entered_directories starts a new
+// walk. enter_directory_once is true, and marks the directory entered, when
+// the directory part of the search pattern (the text before its last
+// separator) names a directory not entered since; true also when it names
+// none, whose search then finds nothing. DOS has no links: there every
+// directory is entered.
+void forget_entered_directories();
+bool enter_directory_once(const char* pattern);
+
+// What is_directory found, as a DOS code: dos_ok for a directory the user may
+// enter, dos_access_denied for one the user may not (no search permission),
+// dos_path_not_found for anything else. A listing tells why a directory
+// gave nothing by it.
+std::uint16_t directory_status(const char* text);
+
 // True on a host whose paths start with "/" when the text starts with "/"
 // and, read as a host path, names an existing entry, or its part before the
 // last separator names an existing directory below the root (a spec such as

@@ -42,6 +42,15 @@ extern FindState find_state;
 // The last failure other than no more files, 0 when none since the last call.
 extern platform::ExtendedError last_dos_error;
 
+// Why the running spec text gave less than it asked for: the DOS code of the
+// first token that failed, 0 when none did (set again by spec_find_first).
+// A token fails when its search ends with an error other than no more files
+// (a directory part that is missing, no directory, or cannot be searched or
+// read, also partway; dos_file_not_found for a name without wildcards that
+// no entry has). A pattern that matches nothing in its directory does not
+// fail, nor does a name whose entry is not a plain file (no more files).
+extern std::uint16_t spec_error;
+
 struct TokenPosition {
   const char* start;  // nullptr when there is no such token
   std::size_t length;
