@@ -31,10 +31,6 @@ inline const std::string usage =
     "   --version   The program's name and version\n"
     "   --json      A catalogue instead: one JSON object per file found\n"
     "   --          Every argument after it is a directory or a file spec\n";
-=======
-    "   --          Every argument after it is a directory or a file spec\n"
-    "   /S   List the directories below too\n";
->>>>>>> main
 
 // The text with its carriage returns left out: a terminal's line ends, and
 // the host's line ends on standard error, compared as LF.
