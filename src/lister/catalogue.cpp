@@ -13,6 +13,7 @@
 #include "platform/limits.h"
 #include "platform/text_library.h"
 #include "platform/utf8.h"
+#include "search/spec_search.h"
 
 namespace lister {
 
@@ -42,39 +43,22 @@ void put_unit_escape(JsonWriter& out, std::uint32_t unit) {
 }
 
 // One well-formed character: as its UTF-8 bytes, or escaped where JSON
-// needs it, where it could act on a terminal, or where the output takes
+// needs it, where it could act on a terminal (every control character, the
+// tab and the line ends among them, as \u00XX), or where the output takes
 // ASCII alone.
-void put_character(JsonWriter& out, std::uint32_t code, std::string_view utf8) {
-  switch (code) {
-    case '"':
-      put(out, "\\\"");
-      return;
-    case '\\':
-      put(out, "\\\\");
-      return;
-    case '\n':
-      put(out, "\\n");
-      return;
-    case '\r':
-      put(out, "\\r");
-      return;
-    case '\t':
-      put(out, "\\t");
-      return;
-    default:
-      break;
-  }
-  if (platform::is_control_character(code)) {
-    put_unit_escape(out, code);
-  } else if (code >= 0x80 && out.ascii_only) {
+void put_character(JsonWriter& out, std::uint32_t code) {
+  if (code == '"' || code == '\\') {
+    const char escaped[] = {'\\', static_cast<char>(code)};
+    put(out, std::string_view(escaped, sizeof escaped));
+  } else if (platform::is_control_character(code) || (code >= 0x80 && out.ascii_only)) {
     if (code >= 0x10000) {
       put_unit_escape(out, 0xD800 + ((code - 0x10000) >> 10));
-      put_unit_escape(out, 0xDC00 + ((code - 0x10000) & 0x3FF));
-    } else {
-      put_unit_escape(out, code);
+      code = 0xDC00 + ((code - 0x10000) & 0x3FF);
     }
+    put_unit_escape(out, code);
   } else {
-    put(out, utf8);
+    char utf8[4];
+    put(out, std::string_view(utf8, platform::utf8_encode(code, utf8)));
   }
 }
 
@@ -83,7 +67,7 @@ void put_utf8_characters(JsonWriter& out, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const platform::Utf8Character character = platform::utf8_character_at(text, at);
     if (character.valid) {
-      put_character(out, character.code, text.substr(at, character.length));
+      put_character(out, character.code);
     } else {
       put_unit_escape(out, 0xDC00 + character.code);
     }
@@ -94,9 +78,7 @@ void put_utf8_characters(JsonWriter& out, std::string_view text) {
 // Code page 437 text, each byte as its glyph.
 void put_code_page_characters(JsonWriter& out, std::string_view text) {
   for (const char c : text) {
-    const char16_t code = platform::cp437_code_points[static_cast<unsigned char>(c)];
-    char utf8[4];
-    put_character(out, code, std::string_view(utf8, platform::utf8_encode(code, utf8)));
+    put_character(out, platform::cp437_code_points[static_cast<unsigned char>(c)]);
   }
 }
 
@@ -168,26 +150,34 @@ void put_credits(JsonWriter& out, const GuideHeader* guide) {
 
 }  // namespace
 
-void write_catalogue_line(const CatalogueEntry& entry) {
+void write_catalogue_line(const char* spec, const char* name, const char* path, std::uint64_t size,
+                          bool good, const GuideHeader& header) {
   JsonWriter out{!platform::output_takes_utf8()};
-  put_platform_text(out, "{\"spec\":", entry.spec);
-  put_platform_text(out, ",\"name\":", entry.name);
-  put_platform_text(out, ",\"host_name\":", entry.host_name);
-  put_platform_text(out, ",\"path\":", entry.path);
+  char host_name[platform::host_name_size];
+  char host_path[platform::path_max];
+  put_platform_text(out, "{\"spec\":", spec);
+  put_platform_text(out, ",\"name\":", name);
+  put_platform_text(out,
+                    ",\"host_name\":", platform::host_name(path, host_name) ? host_name : name);
+  put_platform_text(out, ",\"path\":", platform::host_path(path, host_path) ? host_path : path);
   put(out, ",\"size\":");
-  put_number(out, entry.size);
+  put_number(out, size);
   put(out, ",\"modified\":");
-  put_stamp(out, entry.date, entry.time);
+  put_stamp(out, search::find_state.entry.date, search::find_state.entry.time);
+  // The file's own signature: one too short for it has none, whatever the
+  // record still holds.
   put(out, ",\"signature\":");
-  put_guide_text(out, entry.signature, !entry.signature.empty());
-  char title[title_size + 1] = "";
-  if (entry.guide != nullptr) guide_title(*entry.guide, title);
+  put_guide_text(out, std::string_view(header.signature, sizeof header.signature),
+                 size >= sizeof header.signature && is_guide_signature(header));
+  // The title column: the guide's title, or the error text in its place.
+  char title[title_size + 1];
+  guide_title(header, title);
   put(out, ",\"title\":");
-  put_guide_text(out, title, entry.guide != nullptr);
+  put_guide_text(out, title, good);
   put(out, ",\"credits\":");
-  put_credits(out, entry.guide);
+  put_credits(out, good ? &header : nullptr);
   put(out, ",\"error\":");
-  put_guide_text(out, entry.error, !entry.error.empty());
+  put_guide_text(out, title, !good);
   put(out, "}");
   platform::write_line_end();
 }

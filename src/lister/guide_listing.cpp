@@ -146,32 +146,6 @@ void print_file_line(const char* name, const char* path, std::uint64_t size,
   print_line(line);
 }
 
-// The file's object in the catalogue. Its signature is its own: a file too
-// short for one has none, whatever the record still holds.
-void catalogue_file(const char* spec, const char* name, const char* path, std::uint64_t size,
-                    bool good, const GuideHeader& header) {
-  char host_name[platform::host_name_size];
-  char host_path[platform::path_max];
-  const bool named = platform::host_name(path, host_name);
-  const bool placed = platform::host_path(path, host_path);
-  char error[title_size + 1] = "";
-  if (!good) guide_title(header, error);
-  const bool signed_file = size >= sizeof header.signature && is_guide_signature(header);
-  const CatalogueEntry entry = {spec,
-                                name,
-                                named ? host_name : name,
-                                placed ? host_path : path,
-                                size,
-                                search::find_state.entry.date,
-                                search::find_state.entry.time,
-                                signed_file
-                                    ? std::string_view(header.signature, sizeof header.signature)
-                                    : std::string_view(),
-                                good ? &header : nullptr,
-                                error};
-  write_catalogue_line(entry);
-}
-
 void print_credit_lines(const GuideHeader& header) {
   for (std::size_t index = 0; index < credit_line_count; ++index) {
     char line[credit_line_size + 1];
@@ -188,7 +162,7 @@ void list_file(const char* spec, const char* name, const char* path, GuideHeader
   const std::uint64_t size = found_file_size(path);
   const bool good = read_and_check(path, header);
   if (options.catalogue) {
-    catalogue_file(spec, name, path, size, good, header);
+    write_catalogue_line(spec, name, path, size, good, header);
     return;
   }
   print_file_line(name, path, size, header);

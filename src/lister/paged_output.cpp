@@ -5,7 +5,6 @@
 
 #include "lister/command_line.h"
 #include "platform/console.h"
-#include "platform/utf8.h"
 
 namespace lister {
 
@@ -81,17 +80,6 @@ void start_line(std::span<const std::string_view> pieces, std::size_t start) {
   line_count = static_cast<std::int16_t>(std::min(int{line_count} + rows, int{INT16_MAX}));
 }
 
-// The columns a host's name takes on the console, as write_host_name shows
-// it there: its characters where the console takes UTF-8, else its bytes.
-std::size_t name_columns(std::string_view name) {
-  if (!platform::output_takes_utf8()) return name.size();
-  std::size_t columns = 0;
-  for (std::size_t at = 0; at < name.size(); ++columns) {
-    at += platform::utf8_character_at(name, at).length;
-  }
-  return columns;
-}
-
 }  // namespace
 
 void print_line(const char* text) {
@@ -101,7 +89,7 @@ void print_line(const char* text) {
 
 void print_named_line(std::string_view name, std::string_view rest) {
   const std::string_view after_name[] = {rest};
-  start_line(after_name, std::max(name_columns(name), dos_name_columns));
+  start_line(after_name, std::max(platform::host_name_columns(name), dos_name_columns));
   const std::size_t columns = platform::write_host_name(name);
   if (columns < dos_name_columns) {
     platform::write_output(std::string_view("            ", dos_name_columns - columns));

@@ -177,6 +177,18 @@ std::size_t write_host_name(std::string_view name) {
   return size;
 }
 
+std::size_t host_name_columns(std::string_view name) {
+  if (current_mode() != OutputMode::glyphs) {
+    char encoded[host_name_size * 2];
+    return host::name_for_output(name, encoded);
+  }
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < name.size(); ++columns) {
+    at += utf8_character_at(name, at).length;
+  }
+  return columns;
+}
+
 bool output_takes_utf8() {
   return current_mode() != OutputMode::masked;
 }

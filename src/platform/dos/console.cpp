@@ -102,6 +102,10 @@ std::size_t write_host_name(std::string_view name) {
   return name.size();
 }
 
+std::size_t host_name_columns(std::string_view name) {
+  return name.size();
+}
+
 // DOS writes bytes as they are; what the screen makes of UTF-8 acts on
 // nothing.
 bool output_takes_utf8() {

@@ -4,27 +4,15 @@
 // the order of the listing, for programs that index a collection.
 
 #include <cstdint>
-#include <string_view>
 
 #include "lister/guide_header.h"
 
 namespace lister {
 
-// What the listing knows of one file, as the catalogue gives it.
-struct CatalogueEntry {
-  std::string_view spec;       // the block's spec text
-  std::string_view name;       // the DOS name found
-  std::string_view host_name;  // the host's own name of the file
-  std::string_view path;       // its path as a user of the host writes it
-  std::uint64_t size;
-  std::uint16_t date;  // the packed DOS stamp
-  std::uint16_t time;
-  std::string_view signature;  // "NG", "EH", or empty when the file has neither
-  const GuideHeader* guide;    // the header of a good guide, else null
-  std::string_view error;      // the title column's error text, empty for a good guide
-};
-
-// Writes the entry as one line of JSON:
+// Writes the file the search found last as one line of JSON, from what the
+// listing took of it: the block's spec text, its DOS name, the DOS path it
+// was taken by, its size, whether it is a good guide, and the header read
+// (whose title field holds the error text of a file that is not):
 // {"spec":…,"name":…,"host_name":…,"path":…,"size":…,"modified":…,
 //  "signature":…,"title":…,"credits":[…],"error":…}
 // Title and credit lines are code page 437 text as a UTF-8 terminal shows
@@ -36,6 +24,7 @@ struct CatalogueEntry {
 // code page 437 like the titles. Control characters are escaped, and where
 // the output cannot take UTF-8 as it is (a terminal whose text is not
 // UTF-8) so is every character past ASCII.
-void write_catalogue_line(const CatalogueEntry& entry);
+void write_catalogue_line(const char* spec, const char* name, const char* path, std::uint64_t size,
+                          bool good, const GuideHeader& header);
 
 }  // namespace lister

@@ -24,6 +24,10 @@ void write_output(std::string_view text);
 // a DOS name, written as any text.
 std::size_t write_host_name(std::string_view name);
 
+// The columns that write_host_name gives for the name: its characters where
+// text is UTF-8, else its bytes.
+std::size_t host_name_columns(std::string_view name);
+
 // True when UTF-8 text may go out as it is: everywhere but on a terminal
 // whose text is not UTF-8, which would show it as other characters, and
 // might take some of its bytes for controls.
