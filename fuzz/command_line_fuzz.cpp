@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
@@ -18,6 +19,7 @@
 #include "lister/paged_output.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "search/spec_search.h"
 
 namespace {
 
@@ -69,10 +71,30 @@ struct Expected {
   std::string output;
 };
 
+// "/C/P": groups of "/" and one character, at least two.
+bool is_switch_run(const std::string& argument) {
+  bool run = argument.size() >= 4 && argument.size() % 2 == 0;
+  for (std::size_t at = 0; run && at < argument.size(); at += 2) {
+    run = argument[at] == '/' && argument[at + 1] != '/';
+  }
+  return run;
+}
+
 bool is_option(const std::string& argument) {
   if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
-  return argument[0] == '-' || argument.size() <= 2 ||
+  return argument[0] == '-' || argument.size() <= 2 || is_switch_run(argument) ||
          !platform::names_path_from_root(argument.c_str());
+}
+
+// Every spec of the stored form fits the search's token.
+bool tokens_fit(const std::string& stored) {
+  std::size_t start = 0;
+  while (start < stored.size()) {
+    const std::size_t end = std::min(stored.find_first_of(" ;,", start), stored.size());
+    if (end - start >= search::token_size) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 // The argument with the directories and the file whose names hold a blank,
@@ -86,11 +108,7 @@ std::string renamed(const std::string& argument) {
 // ("/C/P"), else the second character alone.
 std::string switches_of(const std::string& argument) {
   if (argument == "--help") return "?";
-  bool run = argument.size() >= 4 && argument.size() % 2 == 0;
-  for (std::size_t at = 0; run && at < argument.size(); at += 2) {
-    run = argument[at] == '/' && argument[at + 1] != '/';
-  }
-  if (!run) return std::string(1, argument.size() > 1 ? argument[1] : '\0');
+  if (!is_switch_run(argument)) return std::string(1, argument.size() > 1 ? argument[1] : '\0');
   std::string letters;
   for (std::size_t at = 1; at < argument.size(); at += 2) letters.push_back(argument[at]);
   return letters;
@@ -141,7 +159,7 @@ Expected model(const std::vector<std::string>& arguments) {
                                : platform::is_directory(text.c_str())
                                    ? text + "\\*.NG;" + text + "\\*.EH"
                                    : text;
-    if (stored.size() < spec_slot_size) e.slots.push_back(stored);
+    if (stored.size() < spec_slot_size && tokens_fit(stored)) e.slots.push_back(stored);
   }
   // A refused argument named a spec all the same.
   if (!e.stop && !named) e.slots.emplace_back(lister::default_spec);

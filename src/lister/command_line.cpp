@@ -22,12 +22,24 @@ namespace {
 // The DOS program's own version, which its banner keeps.
 constexpr char version_text[] = "V1.0";
 
-// A path from the root is a spec on a host whose paths start with "/"; "/C"
-// and every other text of two characters stay options, as on DOS.
+// "/C/P", as DOS users write DIR /W/P: groups of "/" and one character, at
+// least two of them.
+bool is_switch_run(std::string_view argument) {
+  if (argument.size() < 4 || argument.size() % 2 != 0) return false;
+  for (std::size_t at = 0; at < argument.size(); at += 2) {
+    if (argument[at] != '/' || argument[at + 1] == '/') return false;
+  }
+  return true;
+}
+
+// A path from the root is a spec on a host whose paths start with "/"; "/C",
+// every other text of two characters and a run of switches ("/C/P") stay
+// options, as on DOS.
 bool is_option(const char* argument) {
   if (argument[0] == '-') return true;
   if (argument[0] != '/') return false;
-  return argument[1] == '\0' || argument[2] == '\0' || !platform::names_path_from_root(argument);
+  if (argument[1] == '\0' || argument[2] == '\0' || is_switch_run(argument)) return true;
+  return !platform::names_path_from_root(argument);
 }
 
 // The usage text: the five lines of the DOS program, then the forms that
@@ -98,16 +110,6 @@ void take_switch(char letter, Option& option) {
       option.stop = Stop::invalid;
       break;
   }
-}
-
-// "/C/P", as DOS users write DIR /W/P: groups of "/" and one character, at
-// least two of them.
-bool is_switch_run(std::string_view argument) {
-  if (argument.size() < 4 || argument.size() % 2 != 0) return false;
-  for (std::size_t at = 0; at < argument.size(); at += 2) {
-    if (argument[at] != '/' || argument[at + 1] == '/') return false;
-  }
-  return true;
 }
 
 // An option by its second character ("/Pause" is /P), a run of switches by
@@ -209,6 +211,15 @@ bool store_spec(const char* argument, std::span<char> slot) {
     search::concat_texts(slot, {text, "\\*.NG;", text, "\\*.EH"});
   } else {
     search::concat_texts(slot, {text});
+  }
+  // Each spec of it must fit the search's token, which holds the longest
+  // host path: a longer one could name nothing, and would be passed over
+  // unseen.
+  for (int number = 1;; ++number) {
+    const search::TokenPosition token =
+        search::locate_token(slot.data(), search::spec_delimiters, number);
+    if (token.start == nullptr) break;
+    if (token.length >= search::token_size) slot[0] = '\0';
   }
   return slot[0] != '\0';
 }

@@ -206,10 +206,16 @@ void add_totals(RunTotals& run, const SpecTotals& totals) {
   ++run.directories;
 }
 
-// Lists one directory's block; true when it found any file. The spec's own
-// block says when nothing was found; a block of a directory below is left
-// out then. The catalogue has the files' objects alone.
-bool list_spec(const char* spec, GuideHeader& header, bool below, RunTotals& run) {
+// What listing one block came to.
+struct SpecOutcome {
+  bool found;          // any file
+  bool path_too_long;  // a file whose path no host path can be, not listed
+};
+
+// Lists one directory's block. The spec's own block says when nothing was
+// found; a block of a directory below is left out then. The catalogue has
+// the files' objects alone.
+SpecOutcome list_spec(const char* spec, GuideHeader& header, bool below, RunTotals& run) {
   char name[platform::dos_name_size];
   char path[search::found_path_size];
   const bool listing = !options.catalogue;
@@ -218,23 +224,30 @@ bool list_spec(const char* spec, GuideHeader& header, bool below, RunTotals& run
   search::found_file_path(path);
   const bool found = name[0] != '\0';
   if (!found) {
-    if (below) return false;
+    if (below) return {false, false};
     const std::string_view nothing[] = {"No Norton Guides found in ", spec, "."};
     if (listing) print_line(nothing);
   } else if (below && listing) {
     print_heading(spec);
   }
   SpecTotals totals = {0, {0, 0}};
+  bool path_too_long = false;
   // Once standard output is gone nobody reads the listing: no further guide
   // is opened, as no line of it could be written.
   while (name[0] != '\0' && !platform::output_failed()) {
-    list_file(spec, name, path, header, totals);
+    // A directory at the host's bound leaves no room for the name: said once
+    // for the spec, not as an error line for each file of it.
+    if (std::strlen(path) < platform::path_max) {
+      list_file(spec, name, path, header, totals);
+    } else {
+      path_too_long = true;
+    }
     search::spec_find_next(name);
     search::found_file_path(path);
   }
   if (listing) print_totals("  ", totals, "");
   add_totals(run, totals);
-  return found;
+  return {found, path_too_long};
 }
 
 struct BlockContext {
@@ -242,9 +255,15 @@ struct BlockContext {
   RunTotals* run;
 };
 
+// A directory below that cannot be searched or read is said as the
+// argument's own would be; a name that names nothing there is no failure.
 bool list_block_below(const char* spec, void* context) {
   const auto* block = static_cast<const BlockContext*>(context);
-  static_cast<void>(list_spec(spec, *block->header, true, *block->run));
+  const bool path_too_long = list_spec(spec, *block->header, true, *block->run).path_too_long;
+  std::uint16_t code = search::spec_error;
+  if (code == platform::dos_file_not_found) code = platform::dos_ok;
+  if (path_too_long) code = platform::error_path_too_long;
+  if (code != platform::dos_ok) platform::report_unlisted(spec, code);
   return !platform::output_failed();
 }
 
@@ -269,13 +288,14 @@ void list_argument(const char* argument, GuideHeader& header, RunTotals& run) {
     platform::report_unlisted(pieces);
     return;
   }
-  const bool found = list_spec(slot, header, false, run);
+  const SpecOutcome outcome = list_spec(slot, header, false, run);
   std::uint16_t code = search::spec_error;
   // Taken as a name, a directory that may not be entered gives nothing: the
   // reason is the permission.
-  if (!found && platform::directory_status(argument) == platform::dos_access_denied) {
+  if (!outcome.found && platform::directory_status(argument) == platform::dos_access_denied) {
     code = platform::dos_access_denied;
   }
+  if (outcome.path_too_long) code = platform::error_path_too_long;
   if (code != platform::dos_ok) platform::report_unlisted(argument, code);
   if (options.subdirectories) {
     BlockContext below = {&header, &run};

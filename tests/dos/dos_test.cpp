@@ -9,6 +9,9 @@
 //   DOSTEST LASTROW NN           sets the BIOS's rows-less-one byte to NN
 //                                (hex) and writes the screen's last row as
 //                                the platform takes it from there
+//   DOSTEST COLUMNS NNNN         sets the BIOS's column count to NNNN (hex)
+//                                and writes the screen's width as the
+//                                platform takes it from there
 //   DOSTEST TRANSFER PATTERN     sets the transfer area to one record and to
 //                                another around a find first of the pattern,
 //                                and writes what the platform got of them
@@ -135,6 +138,24 @@ int write_last_row(const char* byte) {
   set_far_byte(bios_data, rows_less_one, saved);
   char text[8];
   static_cast<void>(std::snprintf(text, sizeof text, "%d", last_row));
+  platform::write_output(text);
+  platform::write_line_end();
+  return platform::finish_output();
+}
+
+// The word is given back before anything is written, so that the BIOS
+// writes the screen by its true columns.
+int write_columns(const char* word) {
+  constexpr std::uint16_t column_count = 0x4A;
+  const std::uint16_t saved = far_word(bios_data, column_count);
+  const auto value = static_cast<std::uint16_t>(hex_value(word));
+  set_far_byte(bios_data, column_count, static_cast<std::uint8_t>(value & 0xFF));
+  set_far_byte(bios_data, column_count + 1, static_cast<std::uint8_t>(value >> 8));
+  const std::int16_t columns = platform::screen_columns();
+  set_far_byte(bios_data, column_count, static_cast<std::uint8_t>(saved & 0xFF));
+  set_far_byte(bios_data, column_count + 1, static_cast<std::uint8_t>(saved >> 8));
+  char text[8];
+  static_cast<void>(std::snprintf(text, sizeof text, "%d", columns));
   platform::write_output(text);
   platform::write_line_end();
   return platform::finish_output();
@@ -354,6 +375,7 @@ int main(int argc, char** argv) {
   if (command == "KEYS") return put_keys(arguments.subspan(2));
   if (command == "SCREEN") return write_screen();
   if (command == "LASTROW" && arguments.size() == 3) return write_last_row(arguments[2]);
+  if (command == "COLUMNS" && arguments.size() == 3) return write_columns(arguments[2]);
   if (command == "TRANSFER" && arguments.size() == 3) return check_transfer_area(arguments[2]);
   if (command == "RUN") return run(arguments.subspan(2));
   return 3;

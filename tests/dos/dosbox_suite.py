@@ -174,6 +174,9 @@ def cases(f, examples_expected, program_size):
         Case("a drive's current directory is kept", "D:\\GUIDES C:\\", "D:SUB D:*.NG",
              BANNER + spec_block("D:SUB\\*.NG;D:SUB\\*.EH", sub, 1, size) +
              spec_block("D:*.NG", guides, 2, 2 * size), opens=5),
+        # A drive alone is its current directory (D:*.NG), not its root.
+        Case("a drive alone is its current directory", "D:\\GUIDES C:\\", "D:",
+             BANNER + spec_block("D:*.NG;D:*.EH", guides + [c], 3, 3 * size)),
         # So is the current directory, after a test of one without a drive.
         Case("the current drive is kept", "D:\\GUIDES", "C:\\ SUB B.NG",
              BANNER + nothing_found("C:\\\\*.NG;C:\\\\*.EH") +
@@ -257,6 +260,9 @@ def cases(f, examples_expected, program_size):
 # The screen's last row for the BIOS's rows-less-one byte: an old BIOS leaves
 # 0 there, for 25 rows; an EGA or VGA in 43 or 50 rows holds 42 or 49.
 LAST_ROWS = {0: 24, 24: 24, 42: 42, 49: 49}
+# The screen's width for the BIOS's column count: 40 and 80 columns of the
+# text modes, 132 of a VESA text mode.
+COLUMNS = (40, 80, 132)
 
 
 def batch_for(index, case):
@@ -362,6 +368,8 @@ def suite_batch(all_cases, put_keys):
     batch += ["C:\\RUNTIME.COM > C:\\OUT\\RUNTIME.TXT"]
     batch += [f"C:\\DOSTEST.COM LASTROW {byte:02X} > C:\\OUT\\ROW{byte:02X}.TXT"
               for byte in LAST_ROWS]
+    batch += [f"C:\\DOSTEST.COM COLUMNS {count:04X} > C:\\OUT\\COL{count}.TXT"
+              for count in COLUMNS]
     batch += ["C:\\DOSTEST.COM TRANSFER C:\\T*.COM > C:\\OUT\\TRANSFER.TXT"]
     return batch
 
@@ -391,6 +399,10 @@ def report(all_cases, read_out):
     for byte, last_row in LAST_ROWS.items():
         got = read_out(f"ROW{byte:02X}.TXT")
         passed += compare(f"the last row for the BIOS's byte {byte}", got, f"{last_row}\r\n",
+                          failures)
+    for count in COLUMNS:
+        got = read_out(f"COL{count}.TXT")
+        passed += compare(f"the width for the BIOS's {count} columns", got, f"{count}\r\n",
                           failures)
     got = read_out("TRANSFER.TXT")
     passed += compare("the transfer area", got,

@@ -468,8 +468,9 @@ TEST(FaultyStorage, AGuideWhoseFactsFailIsListedAsNotOpened) {
 
 // A server that fails a directory read with EIO after 18 names (`ls` prints
 // them and "reading directory: Input/output error"): the 18 guides are
-// listed.
-TEST(FaultyStorage, ADirectoryReadThatFailsPartwayListsWhatWasRead) {
+// listed, one line on standard error names the directory and the host's
+// reason, and the run ends with status 1.
+TEST(FaultyStorage, ADirectoryReadThatFailsPartwayListsWhatWasReadAndSaysSo) {
   if (const std::string why = no_slow_storage(); !why.empty()) GTEST_SKIP() << why;
   TempDir source;
   TempDir mount_point;
@@ -482,6 +483,8 @@ TEST(FaultyStorage, ADirectoryReadThatFailsPartwayListsWhatWasRead) {
     EXPECT_EQ(count_of(result.out, ".NG       "), 18U) << result.out;  // the name column
     EXPECT_NE(result.out.find(" in 18 NG file(s)"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("No Norton Guides found"), std::string::npos);
+    EXPECT_EQ(result.err, "tomescan: " + mount_point.path() + ": input/output error\n");
+    EXPECT_EQ(result.exit_status, 1);
   }
 }
 

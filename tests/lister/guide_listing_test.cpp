@@ -197,9 +197,10 @@ TEST_F(Listing, AnEntryWhoseFactsFailIsListedAsNotOpened) {
 }
 
 // A directory read that fails partway (EIO after five entries): the five are
-// listed, and the search ends with the failure, for the caller to say, not
-// with "no more files". Memory that runs out there is given back and the
-// directory read again, whole.
+// listed, and the search ends with the failure, not with "no more files":
+// one line on standard error names the argument and the host's reason.
+// Memory that runs out there is given back and the directory read again,
+// whole.
 TEST_F(Listing, ADirectoryReadThatFailsPartwayListsWhatWasRead) {
   struct Case {
     const char* name;
@@ -230,6 +231,11 @@ TEST_F(Listing, ADirectoryReadThatFailsPartwayListsWhatWasRead) {
     EXPECT_EQ(count_of(out, " Guide "), static_cast<std::size_t>(c.listed)) << out;
     EXPECT_NE(out.find(" in " + std::to_string(c.listed) + " NG file(s)"), std::string::npos);
     EXPECT_EQ(search::last_dos_error.code, c.search_error);
+    const std::string said = c.search_error == 0
+                                 ? ""
+                                 : "tomescan: " + spec(dir, "*.NG") + ": fake error " +
+                                       std::to_string(c.search_error) + "\n";
+    EXPECT_EQ(fake::error_output(), said);
   }
 }
 

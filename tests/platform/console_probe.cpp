@@ -11,11 +11,14 @@
 //   same          "same=yes" when standard input's terminal settings equal
 //                 those at start, else "same=no"
 //   ignore N      ignores signal number N from here on
+//   latepipe MS   standard input from here on: a pipe left non-blocking (as
+//                 a caller may leave it) whose writer ends after MS ms
 //   handlers      "handlers=" and, for every signal whose action is not the
 //                 one at start, its number and a letter: D default,
 //                 I ignored, H a handler ("1:I,10:I")
 // The exit status is finish_output's.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -140,6 +143,19 @@ int main(int argc, char** argv) {
       platform::write_line_end();
     } else if (step == "ignore") {
       signal(std::atoi(operand), SIG_IGN);
+      ++i;
+    } else if (step == "latepipe") {
+      int ends[2];
+      if (pipe(ends) != 0) return 3;
+      if (fork() == 0) {
+        close(ends[0]);
+        usleep(static_cast<useconds_t>(std::atoi(operand)) * 1000U);
+        _exit(0);
+      }
+      close(ends[1]);
+      dup2(ends[0], STDIN_FILENO);
+      close(ends[0]);
+      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
       ++i;
     } else if (step == "handlers") {
       write_text("handlers=" + changed_handlers());

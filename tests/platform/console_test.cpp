@@ -487,16 +487,28 @@ TEST(ReadKey, ReadsOneByteAtATimeFromAPipeAndEndsAtItsEnd) {
   }
 }
 
-TEST(ReadKey, AnInputThatCannotBeReadEndsTheWait) {
-  // A directory as standard input: each read fails (EISDIR), which is no
-  // "try again", so the wait ends as at the input's end.
-  const std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" key </", CONSOLE_PROBE};
-  RunOptions options;
-  options.timeout_ms = 5000;
-  const RunResult result = test_support::run_program(command, options);
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, "key=-1\n");
+TEST(ReadKey, OnlyTryAgainWaitsForInput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;
+  };
+  const Case cases[] = {
+      // Each read fails (EISDIR), which is no "try again": the wait ends as
+      // at the input's end.
+      {"a directory as standard input", {"/bin/sh", "-c", "exec \"$0\" key </", CONSOLE_PROBE}},
+      // The first read says "try again"; the end that comes later is the
+      // end, whatever errno still holds from before.
+      {"a non-blocking pipe that ends later", probe({"latepipe", "300", "key"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.timeout_ms = 5000;
+    const RunResult result = test_support::run_program(c.command, options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, "key=-1\n");
+  }
 }
 
 }  // namespace

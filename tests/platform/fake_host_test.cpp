@@ -63,7 +63,7 @@ TEST(FakeHost, AHeldOpenReturnsWhenReleased) {
   fake::hold_opens(dir / "a.ng");
   std::int64_t size = 0;
   std::thread opener([&] { size = platform::file_size(dos(dir / "a.ng").c_str()); });
-  fake::wait_for_held_opens(1);
+  EXPECT_TRUE(fake::wait_for_held_opens(1));
   EXPECT_EQ(size, 0);
   fake::release_opens(dir / "a.ng");
   opener.join();

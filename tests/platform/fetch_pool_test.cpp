@@ -69,7 +69,7 @@ class FetchPool : public ::testing::Test {
       fake::hold_opens(held_.back());
       ids.push_back(submit(name));
     }
-    fake::wait_for_held_opens(static_cast<std::uint32_t>(running));
+    EXPECT_TRUE(fake::wait_for_held_opens(static_cast<std::uint32_t>(running)));
     return ids;
   }
 

@@ -117,7 +117,7 @@ TEST_F(Limits, AFetchThatHangsIsAbandonedNotAwaited) {
   const std::string held = dir / ("MANY/" + guide_name(5));
   fake::hold_opens(held);
   ASSERT_EQ(platform::find_first((in("MANY") + "\\*.NG").c_str(), 0), platform::dos_ok);
-  fake::wait_for_held_opens(1);
+  ASSERT_TRUE(fake::wait_for_held_opens(1));
   std::mutex lock;
   std::condition_variable returned;
   bool pause_returned = false;
@@ -156,8 +156,7 @@ TEST_F(Limits, TheProgramEndsWithAWorkerHeldInTheHost) {
         }
         fake::hold_opens(dir / ("MANY/" + guide_name(5)));
         platform::find_first((in("MANY") + "\\*.NG").c_str(), 0);
-        fake::wait_for_held_opens(1);
-        std::exit(0);
+        std::exit(fake::wait_for_held_opens(1) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -1,15 +1,17 @@
 #include "support/fake_tree.h"
 
 #include "fake_host.h"
+#include "platform/core/core_reset.h"
 #include "support/dos_paths.h"
 
 namespace test_support {
 
 FakeTree::FakeTree() : path_("/tests/tree") {
+  // The host first: an open a test before left held returns, and the core
+  // then lets go of all it kept, as at the start of a run.
   platform::fake::reset();
+  platform::reset_core();
   platform::fake::make_dir(path_);
-  // Whatever a test before left kept is checked against the new tree.
-  start_generation();
 }
 
 std::string FakeTree::operator/(std::string_view relative) const {

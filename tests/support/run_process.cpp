@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include "gtest/gtest.h"
 #include "support/temp_dir.h"
@@ -164,14 +166,24 @@ std::vector<std::string> unprivileged_tomescan() {
   static const TempDir copy_dir;
   static const std::string copy = copy_dir / "tomescan";
   if (access(copy.c_str(), X_OK) != 0) {
-    const RunResult copied = run_program({"/bin/cp", TOMESCAN_BINARY, copy});
+    const RunResult copied = run_program({"/bin/cp", TOMESCAN_PROGRAM, copy});
     if (copied.exit_status != 0 || chmod(copy.c_str(), 0755) != 0) {
-      ADD_FAILURE() << "cannot copy " << TOMESCAN_BINARY << " to " << copy;
+      ADD_FAILURE() << "cannot copy " << TOMESCAN_PROGRAM << " to " << copy;
       return {};
     }
   }
-  return {"/usr/bin/setpriv", "--reuid=65534",   "--regid=65534",
-          "--clear-groups",   "--inh-caps=-all", copy};
+  std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                   "--clear-groups", "--inh-caps=-all"};
+  // Under an emulator the user's emulator reads the copy too: the program in
+  // the build tree may lie where the user cannot reach it.
+  const std::string_view emulator_command = TOMESCAN_EMULATOR_COMMAND;
+  for (std::size_t at = 0; at < emulator_command.size();) {
+    const std::size_t end = std::min(emulator_command.find('|', at), emulator_command.size());
+    command.emplace_back(emulator_command.substr(at, end - at));
+    at = end + 1;
+  }
+  command.push_back(copy);
+  return command;
 }
 
 PtySession::PtySession(const std::vector<std::string>& argv, const PtyOptions& options) {

@@ -39,8 +39,10 @@ RunResult run_tomescan(const std::vector<std::string>& args, const RunOptions& o
 
 // The command that runs tomescan as the unprivileged user 65534 when the tests
 // run as root (through setpriv, from a copy in a temporary directory, so that
-// the user may execute it wherever the build tree lies); tomescan itself when
-// they do not run as root; empty when root cannot drop its privileges here.
+// the user may execute it wherever the build tree lies; through the emulator,
+// where there is one, from that copy too); tomescan itself when they do not
+// run as root; empty when root cannot drop its privileges here. The copy is
+// the command's last word.
 std::vector<std::string> unprivileged_tomescan();
 
 struct PtyOptions {

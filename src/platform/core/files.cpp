@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/ascii.h"
+#include "platform/core/core_reset.h"
 #include "platform/core/dos_services.h"
 #include "platform/core/index_cache.h"
 #include "platform/core/path_resolution.h"
@@ -231,6 +232,14 @@ std::int64_t file_size(const char* dos_path) {
   return static_cast<std::int64_t>(size);
 }
 
+void reset_served_files() {
+  for (ServedFile& file : served_files) {
+    if (file.in_use && file.host != no_file) host::close_file(file.host);
+    file.in_use = false;
+    file.host = no_file;
+  }
+}
+
 bool is_directory(const char* text) {
   return directory_status(text) == dos_ok;
 }
@@ -295,16 +304,14 @@ bool enter_directory_once(const char* pattern) {
 bool names_path_from_root(const char* text) {
   if (!host::paths_start_at_root_slash || text == nullptr || text[0] != '/') return false;
   const std::string_view whole(text);
-  if (whole.size() >= path_max) return false;
+  // Another "/" makes a path whether or not it exists: /cdrom/GUIDES with no
+  // CD mounted is a missing directory, not /C. So does a text longer than
+  // any host path, which is then refused as too long.
+  if (whole.find('/', 1) != std::string_view::npos || whole.size() >= path_max) return true;
+  // "/usr" when it names an entry, found as any path is: /SRV names /srv.
+  HostPath host;
   EntryInfo info{};
-  if (host::path_info(text, info) == DosError::none) return true;
-  std::size_t end = whole.find_last_of("/\\");
-  while (end > 0 && is_path_separator(whole[end - 1])) --end;
-  if (end == 0) return false;  // the root itself is no directory below it
-  char directory[path_max];
-  directory[whole.copy(directory, end)] = '\0';
-  return host::path_info(directory, info) == DosError::none &&
-         (info.attribute & attr_directory) != 0;
+  return resolve_path(text, host, info) == DosError::none;
 }
 
 bool with_dos_names(const char* text, std::string_view marks, std::span<char> out) {

@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "platform/console.h"
+#include "platform/core/core_reset.h"
 #include "platform/core/host_path.h"
 #include "platform/core/read_ahead.h"
 #include "platform/core/validity.h"
-#include "platform/host/terminal.h"
+#include "platform/standard_error.h"
 
 namespace platform {
 namespace {
@@ -62,7 +64,9 @@ bool free_one_index() {
 void free_memory_or_end() {
   if (free_one_index()) return;
   flush_output();
-  host::write_error("tomescan: out of memory\n");
+  // Ended as the host ends every line of standard error (CR LF on Windows).
+  const std::string_view line[] = {"tomescan: out of memory"};
+  write_error_line(line);
   std::_Exit(1);
 }
 
@@ -202,6 +206,18 @@ DosError open_index(const HostPath& directory, IndexRef& out, IndexUse use) {
   out.slot = static_cast<std::uint8_t>(slot - slots);
   out.build = slot->build;
   return DosError::none;
+}
+
+void reset_index_cache() {
+  for (Slot& slot : slots) {
+    free_slot(slot);
+    slot = Slot{};
+  }
+  building = nullptr;
+  in_hand = nullptr;
+  use_clock = 0;
+  if (handler_set) std::set_new_handler(nullptr);
+  handler_set = false;
 }
 
 DirectoryIndex& index_in(IndexRef ref) {

@@ -1,6 +1,7 @@
 #include "platform/core/path_resolution.h"
 
 #include "platform/ascii.h"
+#include "platform/core/core_reset.h"
 #include "platform/core/directory_index.h"
 #include "platform/core/host_path.h"
 #include "platform/core/index_cache.h"
@@ -196,6 +197,13 @@ void keep_entry(std::string_view text, const HostPath& host, const EntryInfo& in
 }
 
 }  // namespace
+
+void reset_resolutions() {
+  for (Resolution& kept : resolutions) kept.made = {};
+  next_resolution = 0;
+  kept_entry.made = {};
+  searched.made = {};
+}
 
 DosError split_dos_path(const char* text, DosPath& out) {
   const std::string_view whole(text);

@@ -75,6 +75,9 @@ struct DirectoryFacts {
   bool is_root;  // a root has no "." and ".." entries
 };
 
+// The longest short name a file system keeps: eight characters, a dot, three.
+inline constexpr std::size_t short_name_max = 12;
+
 // One entry of an enumeration. When the enumeration gives its facts,
 // `has_info` is set; else they are fetched on demand with entry_info. A file
 // system that keeps 8.3 names of its own gives the entry's as `short_name`

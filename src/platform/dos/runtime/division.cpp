@@ -3,6 +3,13 @@
 namespace runtime {
 
 UnsignedQuotient divide_unsigned(std::uint64_t dividend, std::uint64_t divisor) noexcept {
+  // What a listing divides (sizes, dates, digits of a total) fits 32 bits,
+  // which the processor divides in one instruction.
+  if ((dividend | divisor) >> 32 == 0) {
+    const auto n = static_cast<std::uint32_t>(dividend);
+    const auto d = static_cast<std::uint32_t>(divisor);
+    return {n / d, n % d};
+  }
   // Long division one bit at a time, from the dividend's top bit: only
   // shifts, compares and subtractions, which the compiler makes inline.
   std::uint64_t quotient = 0;

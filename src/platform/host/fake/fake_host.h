@@ -110,8 +110,9 @@ void delay_calls(std::string_view path, std::int64_t ns, std::uint32_t times);
 void hold_opens(std::string_view path);
 void release_opens(std::string_view path);
 // Blocks until `count` opens wait on held files (no sleeping: the opens
-// tell when they start to wait).
-void wait_for_held_opens(std::uint32_t count);
+// tell when they start to wait); false when they do not within ten seconds,
+// which fails the test rather than hanging it.
+[[nodiscard]] bool wait_for_held_opens(std::uint32_t count);
 
 // The calls of the kind made since the reset, and the opens of one file.
 std::uint32_t calls(Call call);

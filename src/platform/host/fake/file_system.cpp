@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -94,6 +95,10 @@ struct State {
 };
 
 std::atomic<std::int64_t> clock{clock_start_ns};
+
+// How long a test waits for opens to reach a held file, in real time: far
+// longer than a worker takes to start, short enough for a failing test.
+constexpr std::chrono::seconds held_open_patience{10};
 
 NodePtr new_node(State& s, Kind kind) {
   auto node = std::make_shared<Node>();
@@ -463,10 +468,10 @@ void release_opens(std::string_view path) {
   s.changed.notify_all();
 }
 
-void wait_for_held_opens(std::uint32_t count) {
+bool wait_for_held_opens(std::uint32_t count) {
   State& s = state();
   std::unique_lock<std::mutex> held(s.lock);
-  s.changed.wait(held, [&] { return s.waiting >= count; });
+  return s.changed.wait_for(held, held_open_patience, [&] { return s.waiting >= count; });
 }
 
 std::uint32_t calls(Call call) {

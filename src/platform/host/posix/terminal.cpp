@@ -389,7 +389,7 @@ void describe_dos_error(DosError error, std::span<char> out) {
   // The errno that the file system's map gives each DOS error for; a
   // component that is no directory maps to path not found as well, but a
   // missing one is by far the common case.
-  int number = EIO;
+  int number = dos_code(error) == error_path_too_long ? ENAMETOOLONG : EIO;
   switch (error) {
     case DosError::file_not_found:
     case DosError::path_not_found:

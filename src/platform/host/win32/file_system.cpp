@@ -15,7 +15,6 @@
 #include <optional>
 #include <span>
 
-#include "platform/core/dos_names.h"
 #include "platform/dos_services.h"
 #include "wide_text.h"
 
@@ -283,7 +282,7 @@ struct DirectoryState {
   WidePath path;
   std::size_t path_length;
   char name[name_max];
-  char short_name[dos_name_size];
+  char short_name[short_name_max + 1];
 };
 
 DirectoryState* state_of(const Directory& directory) {
@@ -418,7 +417,7 @@ DosError next_entry(Directory& directory, HostEntry& out) {
     if (length == 0) continue;
     state.name[length] = '\0';
     const std::size_t short_length =
-        to_utf8(found.cAlternateFileName, std::span(state.short_name, dos_name_size - 1));
+        to_utf8(found.cAlternateFileName, std::span(state.short_name, short_name_max));
     state.short_name[short_length] = '\0';
     out.name = std::string_view(state.name, length);
     out.short_name = std::string_view(state.short_name, short_length);

@@ -50,9 +50,10 @@ bool enter_directory_once(const char* pattern);
 std::uint16_t directory_status(const char* text);
 
 // True on a host whose paths start with "/" when the text starts with "/"
-// and, read as a host path, names an existing entry, or its part before the
-// last separator names an existing directory below the root (a spec such as
-// "/usr/share/guides/*.NG"). False on a host whose paths never start so.
+// and holds another "/" (a path whether or not it exists), is longer than
+// any host path, or names an existing entry by the lookup's rules ("/usr",
+// also as "/USR"). False on a host whose paths never start so. The caller
+// takes a run of switches ("/C/P") for options first.
 bool names_path_from_root(const char* text);
 
 // For a text that holds one of the bytes of `marks`: when the whole text
