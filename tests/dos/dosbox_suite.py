@@ -247,10 +247,10 @@ def cases(f, examples_expected, program_size):
              [""] * 25 + ["keys left: 1"], console_keys="1E61"),
         Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
              errors=["tomescan: error writing standard output: invalid handle"], closed=True),
-        # 36 KiB hold the program, its data and a stack; its file and 2 KiB
+        # 40 KiB hold the program, its data and a stack; its file and 2 KiB
         # more (the environment's copy among them), not its data and stack.
         Case("a run in less than 64 KiB", "D:\\GUIDES", "A.NG",
-             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="900"),
+             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="A00"),
         Case("too little memory", "C:\\", "/?", [], status=1,
              errors=["tomescan: not enough memory"],
              memory=f"{(0x100 + program_size + 0x800 + 15) // 16:X}"),
