@@ -36,7 +36,8 @@ const std::string usage_text =
     "   /?   This help screen\n"
     "   --help      This help screen\n"
     "   --version   The program's name and version\n"
-    "   --          Every argument after it is a directory or a file spec\n";
+    "   --          Every argument after it is a directory or a file spec\n"
+    "   /S   List the directories below too\n";
 
 std::string decode_argument(std::string_view raw) {
   std::string argument;
@@ -60,6 +61,7 @@ struct Expected {
   bool stop = false;
   bool pause = false;
   bool credits = false;
+  bool subdirectories = false;
   bool invalid = false;
   std::vector<std::string> slots;
   std::string output;
@@ -122,7 +124,7 @@ Expected model(const std::vector<std::string>& arguments) {
     if (!ended && argument == "--version") continue;
     if (!ended && is_option(argument)) {
       const std::string letters = switches_of(argument);
-      const bool invalid = letters.find_first_not_of("PpCc?") != std::string::npos;
+      const bool invalid = letters.find_first_not_of("PpCcSs?") != std::string::npos;
       if (invalid) {
         e.invalid = true;
         e.stop = true;
@@ -130,6 +132,7 @@ Expected model(const std::vector<std::string>& arguments) {
       }
       e.pause = e.pause || letters.find_first_of("Pp") != std::string::npos;
       e.credits = e.credits || letters.find_first_of("Cc") != std::string::npos;
+      e.subdirectories = e.subdirectories || letters.find_first_of("Ss") != std::string::npos;
       if (letters.find('?') != std::string::npos) {
         e.output += usage_text;
         e.stop = true;
@@ -178,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Expected expected = model(arguments);
   specs = {};
-  lister::options = {false, false};
+  lister::options = {};
   lister::invalid_option_given = false;
   lister::line_count = 0;
   const bool stop = lister::parse_command_line(pointers, specs);
@@ -188,6 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(stop == expected.stop, "the stop flag follows the first /? or invalid option");
   fuzz::require(lister::options.pause == expected.pause, "/P before any stop sets pause");
   fuzz::require(lister::options.credits == expected.credits, "/C before any stop sets credits");
+  fuzz::require(lister::options.subdirectories == expected.subdirectories,
+                "/S before any stop sets subdirectories");
   fuzz::require(lister::invalid_option_given == expected.invalid, "an invalid option is noted");
   fuzz::require(written == expected.output, "the usage text of /? alone on standard output");
   // Every spec argument is kept, each put into its stored form when listed;
