@@ -3,9 +3,13 @@
 // alias), a share of files that are not readable guides, a few
 // subdirectories, hidden files and files of other types.
 //
-//   bench_make_collection DIR N
+//   bench_make_collection DIR N [D]
 //
-// DIR must not exist yet. The contents are the same for the same N.
+// With D, the same N guides are spread over a tree of D directories, as a
+// collection kept by subject is: DIR holds ten subject directories of D / 10
+// collections each, every collection N / D of the guides and its share of
+// the other files; the subdirectories and hidden guides stand in DIR itself.
+// DIR must not exist yet. The contents are the same for the same N and D.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,9 +147,9 @@ bool make_subdirectory(int dir, const char* name) {
   return false;
 }
 
-bool make_guides(int dir, unsigned count) {
+bool make_guides(int dir, unsigned first, unsigned count) {
   char name[64];
-  for (unsigned i = 0; i < count; ++i) {
+  for (unsigned i = first; i < first + count; ++i) {
     make_name(i, name);
     const std::size_t size = fill_bytes(i);
     const std::time_t stamp = first_stamp + static_cast<std::time_t>(i) * 3607;
@@ -154,15 +158,21 @@ bool make_guides(int dir, unsigned count) {
   return true;
 }
 
-// One text file for every twenty guides, five subdirectories (one of them
-// named like a guide) and two hidden guides: entries the listing passes over.
-bool make_other_entries(int dir, unsigned count) {
+// One text file for every twenty guides: entries the listing passes over.
+bool make_notes(int dir, unsigned count) {
   char name[64];
   const std::string_view note = "Notes on the collection.\n";
   for (unsigned i = 0; i < count / 20; ++i) {
     std::snprintf(name, sizeof name, "notes_%u.txt", i);
     if (!write_file(dir, name, note, first_stamp)) return false;
   }
+  return true;
+}
+
+// Five subdirectories (one of them named like a guide) and two hidden
+// guides.
+bool make_other_entries(int dir) {
+  char name[64];
   for (unsigned i = 0; i < 4; ++i) {
     std::snprintf(name, sizeof name, "Sub%u", i);
     if (!make_subdirectory(dir, name)) return false;
@@ -178,9 +188,41 @@ bool make_other_entries(int dir, unsigned count) {
 
 }  // namespace
 
+int open_directory(int at, const char* name) {
+  const int dir = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) std::fprintf(stderr, "bench_make_collection: %s: %s\n", name, std::strerror(errno));
+  return dir;
+}
+
+// Subject directories s0 to s9, each of collections c000 on; collection k
+// holds guides k * N / D to (k + 1) * N / D - 1.
+bool make_tree(int top, unsigned count, unsigned directories) {
+  const unsigned per_subject = directories / 10;
+  const unsigned per_collection = count / directories;
+  for (unsigned subject = 0; subject < 10; ++subject) {
+    char name[16];
+    std::snprintf(name, sizeof name, "s%u", subject);
+    if (!make_subdirectory(top, name)) return false;
+    const int subject_dir = open_directory(top, name);
+    if (subject_dir < 0) return false;
+    bool ok = true;
+    for (unsigned collection = 0; ok && collection < per_subject; ++collection) {
+      std::snprintf(name, sizeof name, "c%03u", collection);
+      ok = make_subdirectory(subject_dir, name);
+      const int dir = ok ? open_directory(subject_dir, name) : -1;
+      const unsigned first = (subject * per_subject + collection) * per_collection;
+      ok = dir >= 0 && make_guides(dir, first, per_collection) && make_notes(dir, per_collection);
+      if (dir >= 0) close(dir);
+    }
+    close(subject_dir);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_make_collection DIR N\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: bench_make_collection DIR N [D]\n");
     return 2;
   }
   char* end = nullptr;
@@ -188,6 +230,14 @@ int main(int argc, char** argv) {
   if (*end != '\0' || count == 0 || count > 9'999'999) {
     std::fprintf(stderr, "bench_make_collection: N must be 1 to 9999999\n");
     return 2;
+  }
+  unsigned long directories = 0;
+  if (argc == 4) {
+    directories = std::strtoul(argv[3], &end, 10);
+    if (*end != '\0' || directories < 10 || directories % 10 != 0 || count % directories != 0) {
+      std::fprintf(stderr, "bench_make_collection: D must be a multiple of 10 that divides N\n");
+      return 2;
+    }
   }
   if (mkdir(argv[1], 0755) != 0) {
     std::fprintf(stderr, "bench_make_collection: %s: %s\n", argv[1], std::strerror(errno));
@@ -199,7 +249,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const unsigned n = static_cast<unsigned>(count);
-  const bool ok = make_guides(dir, n) && make_other_entries(dir, n);
+  const bool ok = (directories == 0 ? make_guides(dir, 0, n) && make_notes(dir, n)
+                                    : make_tree(dir, n, static_cast<unsigned>(directories))) &&
+                  make_other_entries(dir);
   close(dir);
   return ok ? 0 : 1;
 }

@@ -27,7 +27,9 @@
 # calls of a listing into a file and into a pipe, and the system calls per
 # file of tomescan beside the floor's. With -o the other build runs in the
 # same rounds, so that both meet the same load on the machine. With -l it then mounts the passthrough
-# over the collections and runs the same commands through it. Last come the
+# over the collections and runs the same commands through it. For sizes of
+# 1000 and more it runs `tomescan /S` over the same guides in a tree of one
+# directory per 100 of them, alternating with `tomescan DIR`. Last come the
 # targets, side by side from the same run. It prints figures and fails on
 # none.
 set -euo pipefail
@@ -101,6 +103,14 @@ for n in $(tr ' ' '\n' <<<"$sizes $slow_sizes" | grep . | sort -nu); do
   if [ ! -d "$collections/n$n" ]; then
     echo "== making $n guide files in $collections/n$n"
     "$maker" "$collections/n$n" "$n"
+  fi
+done
+# The same guides in a tree of one directory per 100 of them, for /S.
+tree_sizes=$(tr ' ' '\n' <<<"$sizes" | awk '$1 >= 1000 && $1 % 1000 == 0')
+for n in $tree_sizes; do
+  if [ ! -d "$collections/tree$n" ]; then
+    echo "== making $n guide files in $((n / 100)) directories in $collections/tree$n"
+    "$maker" "$collections/tree$n" "$n" "$((n / 100))"
   fi
 done
 
@@ -190,6 +200,32 @@ measure_sizes() {  # measure_sizes PLACE BASE RUNS SIZES
 }
 
 measure_sizes local "$collections" "$runs" "$sizes"
+
+# /S over the tree beside the plain listing of the same guides in one
+# directory, alternating.
+declare -A tree_time
+for n in $tree_sizes; do
+  echo
+  echo "== $n guide files in $((n / 100)) directories with /S, $runs runs each"
+  declare -A tree_times=()
+  for ((run = -1; run < runs; run++)); do  # the first round warms the cache
+    for kind in one tree; do
+      if [ "$kind" = one ]; then
+        command=("$tomescan" "C:$collections/n$n")
+      else
+        command=("$tomescan" /S "C:$collections/tree$n")
+      fi
+      read -r seconds kib < <("$measure" "${command[@]}" || true)
+      [ "$run" -lt 0 ] || tree_times[$kind]+="$seconds "
+    done
+  done
+  printf '   %-22s %12s\n' "" "median ms"
+  for kind in one tree; do
+    tree_time[$kind,$n]=$(tr ' ' '\n' <<<"${tree_times[$kind]}" | grep . | median)
+    awk -v name="$([ "$kind" = one ] && echo "one directory" || echo "/S over the tree")" \
+      -v t="${tree_time[$kind,$n]}" 'BEGIN { printf "   %-22s %12.1f\n", name, t * 1000 }'
+  done
+done
 
 if [[ " $sizes " == *" 10000 "* && " $sizes " == *" 100000 "* ]]; then
   echo
@@ -307,6 +343,11 @@ if [ -n "${median_time[tomescan,local,100000]:-}" ]; then
       "$(verdict "$mib" 24)"
   done
 fi
+for n in $tree_sizes; do
+  ratio=$(ratio_of "${tree_time[tree,$n]}" "${tree_time[one,$n]}")
+  target "local, $n files: /S over $((n / 100)) dirs / one dir" "$ratio" "(at most 1.3)" \
+    "$(verdict "$ratio" 1.3)"
+done
 if [ -n "${median_time[tomescan,local,10000]:-}" ] && [ -n "${median_time[tomescan,local,100000]:-}" ]; then
   for kind in tomescan tomescan_c; do
     ratio=$(ratio_of "${median_time[$kind,local,100000]}" "${median_time[$kind,local,10000]}")

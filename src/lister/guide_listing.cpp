@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "lister/catalogue.h"
 #include "lister/guide_header.h"
 #include "lister/paged_output.h"
 #include "lister/tree_walk.h"
@@ -121,13 +122,27 @@ std::uint64_t found_file_size(const char* path) {
   return static_cast<std::uint64_t>(size);
 }
 
-void print_file_line(const char* name, std::uint64_t size, const char* date, const char* time,
+// "%-12s %7lu %s %s %s"; with /L the host's name of the file takes the DOS
+// name's place.
+void print_file_line(const char* name, const char* path, std::uint64_t size,
                      const GuideHeader& header) {
+  char date[stamp_text_size];
+  char time[stamp_text_size];
+  search::found_file_date(date);
+  search::found_file_time(time);
   char title[title_size + 1];
   guide_title(header, title);
   char line[file_line_size];
   static_cast<void>(std::snprintf(line, sizeof line, "%-12s %7" PRIu64 " %s %s %s", name, size,
                                   date, time, title));
+  // A DOS name fills its column of 12 exactly: with /L the host's name takes
+  // that column's place.
+  constexpr std::size_t name_column = platform::dos_name_size - 1;
+  char host_name[platform::host_name_size];
+  if (options.long_names && platform::host_name(path, host_name)) {
+    print_named_line(host_name, line + name_column);
+    return;
+  }
   print_line(line);
 }
 
@@ -142,14 +157,15 @@ void print_credit_lines(const GuideHeader& header) {
   print_line("");
 }
 
-void list_file(const char* name, const char* path, GuideHeader& header, SpecTotals& totals) {
+void list_file(const char* spec, const char* name, const char* path, GuideHeader& header,
+               SpecTotals& totals) {
   const std::uint64_t size = found_file_size(path);
-  char date[stamp_text_size];
-  char time[stamp_text_size];
-  search::found_file_date(date);
-  search::found_file_time(time);
   const bool good = read_and_check(path, header);
-  print_file_line(name, size, date, time, header);
+  if (options.catalogue) {
+    write_catalogue_line(spec, name, path, size, good, header);
+    return;
+  }
+  print_file_line(name, path, size, header);
   if (!good) {
     return;
   }
@@ -190,34 +206,48 @@ void add_totals(RunTotals& run, const SpecTotals& totals) {
   ++run.directories;
 }
 
-// Lists one directory's block; true when it found any file. The spec's own
-// block says when nothing was found; a block of a directory below is left
-// out then.
-bool list_spec(const char* spec, GuideHeader& header, bool below, RunTotals& run) {
+// What listing one block came to.
+struct SpecOutcome {
+  bool found;          // any file
+  bool path_too_long;  // a file whose path no host path can be, not listed
+};
+
+// Lists one directory's block. The spec's own block says when nothing was
+// found; a block of a directory below is left out then. The catalogue has
+// the files' objects alone.
+SpecOutcome list_spec(const char* spec, GuideHeader& header, bool below, RunTotals& run) {
   char name[platform::dos_name_size];
   char path[search::found_path_size];
-  if (!below) print_heading(spec);
+  const bool listing = !options.catalogue;
+  if (!below && listing) print_heading(spec);
   search::spec_find_first(spec, 0, name);
   search::found_file_path(path);
   const bool found = name[0] != '\0';
   if (!found) {
-    if (below) return false;
+    if (below) return {false, false};
     const std::string_view nothing[] = {"No Norton Guides found in ", spec, "."};
-    print_line(nothing);
-  } else if (below) {
+    if (listing) print_line(nothing);
+  } else if (below && listing) {
     print_heading(spec);
   }
   SpecTotals totals = {0, {0, 0}};
+  bool path_too_long = false;
   // Once standard output is gone nobody reads the listing: no further guide
   // is opened, as no line of it could be written.
   while (name[0] != '\0' && !platform::output_failed()) {
-    list_file(name, path, header, totals);
+    // A directory at the host's bound leaves no room for the name: said once
+    // for the spec, not as an error line for each file of it.
+    if (std::strlen(path) < platform::path_max) {
+      list_file(spec, name, path, header, totals);
+    } else {
+      path_too_long = true;
+    }
     search::spec_find_next(name);
     search::found_file_path(path);
   }
-  print_totals("  ", totals, "");
+  if (listing) print_totals("  ", totals, "");
   add_totals(run, totals);
-  return found;
+  return {found, path_too_long};
 }
 
 struct BlockContext {
@@ -225,9 +255,15 @@ struct BlockContext {
   RunTotals* run;
 };
 
+// A directory below that cannot be searched or read is said as the
+// argument's own would be; a name that names nothing there is no failure.
 bool list_block_below(const char* spec, void* context) {
   const auto* block = static_cast<const BlockContext*>(context);
-  static_cast<void>(list_spec(spec, *block->header, true, *block->run));
+  const bool path_too_long = list_spec(spec, *block->header, true, *block->run).path_too_long;
+  std::uint16_t code = search::spec_error;
+  if (code == platform::dos_file_not_found) code = platform::dos_ok;
+  if (path_too_long) code = platform::error_path_too_long;
+  if (code != platform::dos_ok) platform::report_unlisted(spec, code);
   return !platform::output_failed();
 }
 
@@ -252,13 +288,14 @@ void list_argument(const char* argument, GuideHeader& header, RunTotals& run) {
     platform::report_unlisted(pieces);
     return;
   }
-  const bool found = list_spec(slot, header, false, run);
+  const SpecOutcome outcome = list_spec(slot, header, false, run);
   std::uint16_t code = search::spec_error;
   // Taken as a name, a directory that may not be entered gives nothing: the
   // reason is the permission.
-  if (!found && platform::directory_status(argument) == platform::dos_access_denied) {
+  if (!outcome.found && platform::directory_status(argument) == platform::dos_access_denied) {
     code = platform::dos_access_denied;
   }
+  if (outcome.path_too_long) code = platform::error_path_too_long;
   if (code != platform::dos_ok) platform::report_unlisted(argument, code);
   if (options.subdirectories) {
     BlockContext below = {&header, &run};
@@ -276,7 +313,7 @@ void list_guides(const SpecList& specs) {
   for (std::size_t index = 0; index < specs.count && !platform::output_failed(); ++index) {
     list_argument(specs.arguments[index], header, run);
   }
-  if (options.subdirectories) print_run_totals(run);
+  if (options.subdirectories && !options.catalogue) print_run_totals(run);
 }
 
 }  // namespace lister

@@ -75,6 +75,69 @@ def make_image_fixture(d):
     return e
 
 
+def make_tree_fixture(f):
+    """A tree of three levels below D:\\TREE for /S: an empty directory, one
+    without guides, one whose guides are a level further down, and a chain
+    whose sixth level is too deep for a spec text; WIDE holds more
+    directories than the walk keeps the names of at once."""
+    stamp = utc(1993, 4, 8, 9, 5)
+    f.add("TREE\\T.NG", dosbox.guide("Top", ["  By the author"]), stamp)
+    f.add("TREE\\A\\A1.NG", dosbox.guide("A one", ["  By the author"]), stamp)
+    f.add("TREE\\A\\A2.EH", dosbox.guide("A two", signature=b"EH"), stamp)
+    os.makedirs(os.path.join(f.root, "TREE", "A", "EMPTY"))
+    f.add("TREE\\A\\DEEP\\X\\X.NG", dosbox.guide("Three down"), stamp)
+    f.add("TREE\\B\\NOTES.TXT", b"notes", stamp)
+    f.add("TREE\\C\\D\\D.NG", b"MZ not a guide", stamp)
+    chain = "TREE"
+    for level in range(1, 7):
+        chain += f"\\LEVEL{level}"
+        if level >= 5:
+            f.add(chain + "\\L.NG", dosbox.guide(f"Level {level}"), stamp)
+    for i in range(40):
+        if i in (0, 32, 33, 39):
+            f.add(f"WIDE\\D{i:02d}\\W.NG", dosbox.guide(f"Wide {i}"), stamp)
+        else:
+            os.makedirs(os.path.join(f.root, "WIDE", f"D{i:02d}"))
+
+
+def tree_cases(f):
+    """/S in DOS: the walk with the directory attribute of find first."""
+
+    def block(directory, names):
+        lines = [f.line(f"{directory}\\{name}", title) for name, title in names]
+        good = [f.files[f"{directory}\\{name}"][0] for name, title in names
+                if title != NOT_GUIDE]
+        return spec_block(f"{directory}\\*.NG;{directory}\\*.EH", lines, len(good), sum(good))
+
+    chain5 = "TREE\\LEVEL1\\LEVEL2\\LEVEL3\\LEVEL4\\LEVEL5"
+    tree = (block("TREE", [("T.NG", "Top")]) +
+            block("TREE\\A", [("A1.NG", "A one"), ("A2.EH", "A two")]) +
+            block("TREE\\A\\DEEP\\X", [("X.NG", "Three down")]) +
+            block("TREE\\C\\D", [("D.NG", NOT_GUIDE)]) +
+            block(chain5, [("L.NG", "Level 5")]))
+    size = f.files["TREE\\T.NG"][0]
+    total = f"  Total: {4 * size + size:,} bytes in 5 NG file(s) in 5 directories"
+    wide = []
+    for i in (0, 32, 33, 39):
+        wide += block(f"WIDE\\D{i:02d}", [("W.NG", f"Wide {i}")])
+    wide_listing = (BANNER + nothing_found("WIDE\\*.NG;WIDE\\*.EH") + wide +
+                    [f"  Total: {4 * size:,} bytes in 4 NG file(s) in 5 directories"])
+    # With /C a blank line follows each guide's line, for its credits (none).
+    with_credits = []
+    for line in wide_listing:
+        with_credits += [line, ""] if line.startswith("W.NG") else [line]
+    return [
+        # The sixth level's spec would take 103 characters of a slot's 99.
+        Case("the directories below with /S", "D:\\", "/S TREE",
+             BANNER + tree + [total], status=1, errors=["Spec too long: " + chain5 + "\\LEVEL6"]),
+        # 33 names at a time: the walk scans WIDE again after D32.
+        Case("more directories than the walk holds at once", "D:\\", "/S WIDE", wide_listing),
+        # One pause, its key from the keyboard: the blocks below page on.
+        Case("/S /C /P on the console", "D:\\", "/S /C /P WIDE",
+             paged(with_credits)[-24:] + ["", "keys left: 0"], console_keys="1E61"),
+    ]
+
+
 @dataclasses.dataclass
 class Case:
     """One run of TOMESCAN.COM: where (drive and directory settings, in
@@ -127,7 +190,7 @@ def image_cases(e):
     ]
 
 
-def cases(f, examples_expected):
+def cases(f, examples_expected, program_size):
     a = f.line("GUIDES\\A.NG", "Alpha")
     b = f.line("GUIDES\\B.NG", "Beta")
     c = f.line("GUIDES\\C.EH", "Gamma")
@@ -174,6 +237,9 @@ def cases(f, examples_expected):
         Case("a drive's current directory is kept", "D:\\GUIDES C:\\", "D:SUB D:*.NG",
              BANNER + spec_block("D:SUB\\*.NG;D:SUB\\*.EH", sub, 1, size) +
              spec_block("D:*.NG", guides, 2, 2 * size), opens=5),
+        # A drive alone is its current directory (D:*.NG), not its root.
+        Case("a drive alone is its current directory", "D:\\GUIDES C:\\", "D:",
+             BANNER + spec_block("D:*.NG;D:*.EH", guides + [c], 3, 3 * size)),
         # So is the current directory, after a test of one without a drive.
         Case("the current drive is kept", "D:\\GUIDES", "C:\\ SUB B.NG",
              BANNER + nothing_found("C:\\\\*.NG;C:\\\\*.EH") +
@@ -244,11 +310,13 @@ def cases(f, examples_expected):
              [""] * 25 + ["keys left: 1"], console_keys="1E61"),
         Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
              errors=["tomescan: error writing standard output: invalid handle"], closed=True),
-        # 36 KiB hold the program, its data and a stack; 26 KiB only its file.
+        # 40 KiB hold the program, its data and a stack; its file and 2 KiB
+        # more (the environment's copy among them), not its data and stack.
         Case("a run in less than 64 KiB", "D:\\GUIDES", "A.NG",
-             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="900"),
+             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="A00"),
         Case("too little memory", "C:\\", "/?", [], status=1,
-             errors=["tomescan: not enough memory"], memory="680"),
+             errors=["tomescan: not enough memory"],
+             memory=f"{(0x100 + program_size + 0x800 + 15) // 16:X}"),
     ]
 
 
@@ -330,7 +398,9 @@ def main():
     shutil.copyfile(args.helper, os.path.join(c, "DOSTEST.COM"))
     examples_expected = dosbox.copy_examples(args.source, os.path.join(c, "EX"))
     fixture = make_fixture(d)
-    all_cases = cases(fixture, examples_expected)
+    make_tree_fixture(fixture)
+    all_cases = (cases(fixture, examples_expected, os.path.getsize(args.program)) +
+                 tree_cases(fixture))
     drives = {"C": c, "D": d}
     missing = fat_image.missing_tools()
     if missing:

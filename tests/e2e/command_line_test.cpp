@@ -92,8 +92,6 @@ TEST(CommandLine, OptionsStopsAndExitStatus) {
           {{"/C/X"}, banner, 2, "Invalid option /C/X.\n" + usage},
           {{"/C/?"}, banner + usage, 0},
           {{"/?/X"}, banner, 2, "Invalid option /?/X.\n" + usage},
-          {{"/C/"}, banner + with_credits, 0},
-          {{"/C/PX"}, banner + with_credits, 0},
           {{"-c/p"}, banner + with_credits, 0},
           // "--" ends the options: what follows is a spec, "/C" and "--" too.
           {{"--", "help.ng", "/C"},
@@ -201,6 +199,22 @@ TEST(CommandLine, WhatCannotBeListedIsSaidAndTheRunFails) {
                 {{"guides/*.XX", "empty"},
                  banner + nothing_found("guides/*.XX") + nothing_found("empty\\*.NG;empty\\*.EH"),
                  0},
+            });
+}
+
+// "D:" is that drive's current directory, as DOS takes "D:*.NG"; "D:\*.NG"
+// would be its root.
+TEST(CommandLine, ADriveAloneIsItsCurrentDirectory) {
+  TempDir dir;
+  e2e::put_file(dir, "help.ng", guide_bytes({.title = "Help"}));
+  const std::string drive = test_support::dos(dir.path()).substr(0, 2);
+  std::string lower = drive;
+  lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+  const std::string help = file_line("HELP.NG", 442, "Help");
+  run_cases(dir,
+            {
+                {{drive}, banner + spec_block(drive + "*.NG;" + drive + "*.EH", help, "442", 1), 0},
+                {{lower}, banner + spec_block(lower + "*.NG;" + lower + "*.EH", help, "442", 1), 0},
             });
 }
 

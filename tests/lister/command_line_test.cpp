@@ -16,7 +16,7 @@ using lister::SpecList;
 class ParseCommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    lister::options = {false, false};
+    lister::options = {};
     lister::invalid_option_given = false;
     // No pause can come up while parsing prints its lines.
     lister::page_length = 30000;
@@ -134,8 +134,13 @@ TEST_F(ParseCommandLine, EverySpecArgumentIsKept) {
 }
 
 TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {
-  const std::string longest(lister::spec_slot_size - 1, 'x');
-  const std::string too_long(lister::spec_slot_size, 'y');
+  // Two specs of the longest host path fill a slot, and one more character
+  // is too much; so is a spec longer than any host path.
+  const std::string path(search::token_size - 1, 'x');
+  const std::string longest = path + ";" + path + ";" + std::string(9, 'x');
+  ASSERT_EQ(longest.size(), lister::spec_slot_size - 1);
+  const std::string too_long = longest + "y";
+  const std::string longer_than_a_path(search::token_size, 'y');
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> specs;
@@ -146,6 +151,7 @@ TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {
       {{too_long}, {}},  // named a spec: the current directory is not listed in its place
       {{"a.ng", too_long, "b.ng"}, {"a.ng", "b.ng"}},
       {{longest}, {longest}},
+      {{longer_than_a_path, "a.ng"}, {"a.ng"}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -163,18 +169,19 @@ TEST_F(ParseCommandLine, EmptyAndTooLongArgumentsTakeNoSlot) {
   EXPECT_EQ(stored_specs(), std::vector<std::string>(args.begin() + 1, args.end()));
 }
 
-TEST_F(ParseCommandLine, LongestDirectoryFormFillsItsSlotExactly) {
+TEST_F(ParseCommandLine, LongestDirectoryFormFitsTheSearch) {
   // Separators in a row count as one, so the longest text that can name a
-  // directory can be spelt with a real one; its directory form fills the slot.
+  // directory can be spelt with a real one. Each of its two specs must fit
+  // the search's token, which holds the longest host path: 5 characters
+  // fewer than that path for the directory.
   test_support::TempDir dir;
-  const std::size_t longest = (lister::spec_slot_size - 1 - 11) / 2;
+  const std::size_t longest = search::token_size - 1 - 5;
   const std::string base = test_support::dos(dir.path());
   const std::string directory = base + std::string(longest - base.size(), '/');
-  EXPECT_FALSE(parse({directory, "next.ng"}));
+  EXPECT_FALSE(parse({directory, directory + "/", "next.ng"}));
   const std::vector<std::string> texts = stored_specs();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0], directory + "\\*.NG;" + directory + "\\*.EH");
-  EXPECT_EQ(texts[0].size(), lister::spec_slot_size - 1);
   EXPECT_EQ(texts[1], "next.ng");
 }
 

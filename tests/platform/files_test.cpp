@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "fake_host.h"
@@ -140,6 +141,25 @@ TEST_F(DirectoryTest, NamesADirectoryAfterLeadingBlanksUpToTheFirstBlank) {
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.text + "\"");
     EXPECT_EQ(platform::is_directory(c.text.c_str()), c.directory);
+  }
+}
+
+// No DOS name holds a wildcard: a pattern is no directory, and the host is
+// not asked, even where a directory matches the pattern.
+TEST_F(DirectoryTest, APatternIsNoDirectoryWithoutAskingTheHost) {
+  dir.make_dir("Guide Dir/sub");
+  constexpr fake::Call lookups[] = {fake::Call::open_directory, fake::Call::next_entry,
+                                    fake::Call::entry_info, fake::Call::path_info};
+  for (const char* text : {"GUIDED~1\\*.*", "GUIDED~1\\S?B", "GUIDED~1\\*", "GUIDE*\\SUB", "?"}) {
+    SCOPED_TRACE(text);
+    start_generation();
+    std::uint32_t before[std::size(lookups)];
+    for (std::size_t kind = 0; kind < std::size(lookups); ++kind)
+      before[kind] = fake::calls(lookups[kind]);
+    EXPECT_FALSE(platform::is_directory(text));
+    for (std::size_t kind = 0; kind < std::size(lookups); ++kind) {
+      EXPECT_EQ(fake::calls(lookups[kind]), before[kind]) << "lookup kind " << kind;
+    }
   }
 }
 

@@ -171,9 +171,13 @@ TEST_F(Find, AHostNameWithoutWildcardsIsItsOnlyMatch) {
       {"GUIDE1000.NG", "GUIDE1~1.NG"},
       // No host name matches: cut and matched as DOS does.
       {"guide10000.ng", "GUIDE100.NG"},
-      // A DOS name keeps the DOS rule.
+      // A DOS name keeps the DOS rule, unless it is a host name byte for
+      // byte: help.ng is the file of that name, not the one whose DOS name
+      // HELP.NG is.
       {"GUIDE100.NG", "GUIDE100.NG"},
-      {"help.ng", "HELP.NG"},
+      {"HELP.NG", "HELP.NG"},
+      {"help.ng", "HELP~1.NG"},
+      {"Help.ng", "HELP.NG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);

@@ -18,7 +18,7 @@ std::span<const char* const> program_arguments(int argc, char** argv) {
 }
 
 std::span<const char*> spec_argument_room(std::size_t count) {
-  room.reset(new (std::nothrow) const char*[count]);
+  room = std::unique_ptr<const char*[]>(new (std::nothrow) const char*[count]);
   if (!room) return {};
   return {room.get(), count};
 }

@@ -268,6 +268,7 @@ void forget_facts(DirectoryIndex& index) {
 }
 
 bool find_entry(DirectoryIndex& index, std::string_view name, LookupFrom from, std::uint32_t& id) {
+  if (from == LookupFrom::exact) return find_exact_name(index, name, id);
   return (from == LookupFrom::dos_name && find_dos_name(index, name, id)) ||
          find_exact_name(index, name, id) || find_folded_name(index, name, id);
 }

@@ -84,6 +84,7 @@ void forget_facts(DirectoryIndex& index);
 enum class LookupFrom : std::uint8_t {
   dos_name,   // the whole order
   host_name,  // after the DOS names, which the caller has tried already
+  exact,      // the host name byte for byte alone
 };
 
 // The entry that the name names, in the order: the entry whose DOS name it

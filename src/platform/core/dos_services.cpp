@@ -144,16 +144,17 @@ DosError continue_search(DirectoryIndex& index, Continuation& next, FindRecord& 
   return index.read_error != DosError::none ? index.read_error : DosError::no_more_files;
 }
 
-// A name without wildcards that cannot be a DOS name may be a host name;
-// that entry is then the search's only match, and when the attribute does
-// not offer it (a directory, a hidden file), there is none. None when no
-// entry has that host name; else the search's answer.
+// A name without wildcards may be a host name, looked up `from` there; that
+// entry is then the search's only match, and when the attribute does not
+// offer it (a directory, a hidden file), there is none. None when no entry
+// has that host name; else the search's answer.
 std::optional<DosError> find_by_host_name(DirectoryIndex& index, std::string_view name,
-                                          std::uint8_t attribute, FindRecord& record) {
+                                          LookupFrom from, std::uint8_t attribute,
+                                          FindRecord& record) {
   std::uint32_t id = 0;
   EntryInfo info{};
-  if (!find_entry(index, name, LookupFrom::host_name, id) ||
-      entry_info(index, id, info) != DosError::none || entry_dos_name(index, id).empty()) {
+  if (!find_entry(index, name, from, id) || entry_info(index, id, info) != DosError::none ||
+      entry_dos_name(index, id).empty()) {
     return std::nullopt;
   }
   if (!offered(info.attribute, attribute)) return DosError::no_more_files;
@@ -211,12 +212,16 @@ DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t
   next.attribute = attribute;
   next.serial = serial;
   DirectoryIndex& index = index_in(context.index);
-  // "guide1000.ng" names that file, never GUIDE100.NG, which its name cut to
-  // 8 characters would match; only a name that names no host entry is cut
-  // and matched as DOS does. A DOS-valid name keeps the DOS rule.
-  if (!has_wildcards(path.name) && !is_dos_valid_name(path.name)) {
+  // A name typed exactly finds that entry: "dos5.NG" beside "DOS5.ng", whose
+  // DOS name DOS5.NG is, is the file of that name. "guide1000.ng" names that
+  // file (also without regard to case), never GUIDE100.NG, which its name
+  // cut to 8 characters would match; only a name that names no host entry
+  // is cut and matched as DOS does.
+  if (!has_wildcards(path.name)) {
+    const LookupFrom from =
+        is_dos_valid_name(path.name) ? LookupFrom::exact : LookupFrom::host_name;
     if (const std::optional<DosError> found =
-            find_by_host_name(index, path.name, attribute, record)) {
+            find_by_host_name(index, path.name, from, attribute, record)) {
       return *found;
     }
   }

@@ -29,6 +29,8 @@ constexpr std::int64_t first_patience_ns = 50'000'000;
 // how often a sleeping search looks at the host's clock.
 constexpr int polls_before_sleep = 64;
 constexpr std::chrono::milliseconds clock_look{1};
+// Times a thread tries the pool's lock before it sleeps on it.
+constexpr int lock_spins = 100;
 // How long giving back waits for fetches in flight to close their files,
 // and a test's reset for those that an earlier test abandoned.
 constexpr std::chrono::milliseconds give_back_patience{50};
@@ -88,15 +90,15 @@ std::int64_t timed_fetch(Item& item) {
   return host::steady_ns() - start;
 }
 
-// The pool's own state, every field of it under `lock_`: an item's state and
-// its place in the queue change only with the lock held, and so does every
-// count. The fetch itself runs without the lock, on an item that is then
-// running and reachable by no one but its fetcher.
-//
-// One read is made without the lock, the main thread's look for an item it
-// waits for: it may trust only `done` so seen, which holds because whoever
-// fetched the item wrote the result before storing `done`, and a done item
-// changes state again only through the main thread's own drop.
+// The pool's own state: the queue and every count change only under `lock_`.
+// The fetch itself runs without the lock, on an item that is then running
+// and reachable by no one but its fetcher. An item's state has one owner at
+// a time, and this holds it: a worker changes an item's state only under the
+// lock and only out of queued, running or abandoned, after its last touch of
+// the item, so the main thread alone acts, without the lock, on an item it
+// sees free, filling or done (reserving, handing back, freeing after use),
+// and takes the lock for any change to one queued or running. The main
+// thread so never waits for the lock where nothing is in flight.
 class Pool {
  public:
   Pool() = default;
@@ -124,7 +126,6 @@ class Pool {
   Item& item(ItemId id) { return items_[at(id)]; }
 
   std::size_t reserve(std::span<ItemId> out) {
-    const std::lock_guard<std::mutex> held(lock_);
     std::size_t count = 0;
     for (std::size_t i = 0; i < item_count && count < out.size(); ++i) {
       if (places_[i].state != State::free) continue;
@@ -135,10 +136,10 @@ class Pool {
   }
 
   void submit(std::span<const ItemId> filled, std::span<const ItemId> unused) {
+    for (const ItemId id : unused) place(id).state = State::free;
     bool wake = false;
     {
-      const std::lock_guard<std::mutex> held(lock_);
-      for (const ItemId id : unused) place(id).state = State::free;
+      const std::unique_lock<std::mutex> held = hold();
       for (const ItemId id : filled) enqueue(id);
       wake = !filled.empty() && idle_ != 0 && running_ < allowed_;
     }
@@ -150,7 +151,7 @@ class Pool {
   bool wait(ItemId id) {
     Place& wanted = place(id);
     if (wanted.state == State::done) return true;
-    std::unique_lock<std::mutex> held(lock_);
+    std::unique_lock<std::mutex> held = hold();
     if (wanted.state == State::queued) {
       // No worker has taken it: it is fetched here rather than waited for.
       unlink(id);
@@ -180,7 +181,17 @@ class Pool {
   }
 
   void drop(std::span<const ItemId> ids) {
-    const std::lock_guard<std::mutex> held(lock_);
+    bool in_flight = false;
+    for (const ItemId id : ids) {
+      Place& dropped = place(id);
+      if (dropped.state == State::done) {
+        dropped.state = State::free;
+      } else {
+        in_flight = in_flight || dropped.state == State::queued || dropped.state == State::running;
+      }
+    }
+    if (!in_flight) return;
+    const std::unique_lock<std::mutex> held = hold();
     for (const ItemId id : ids) {
       Place& dropped = place(id);
       switch (dropped.state) {
@@ -231,6 +242,21 @@ class Pool {
 
   static void run_worker();
 
+  // The lock is held for a few steps at a time: a short spin finds it free
+  // far more often than a sleep on it would pay for.
+  static void lock_soon(std::unique_lock<std::mutex>& held) {
+    for (int spin = 0; spin < lock_spins; ++spin) {
+      if (held.try_lock()) return;
+    }
+    held.lock();
+  }
+
+  std::unique_lock<std::mutex> hold() {
+    std::unique_lock<std::mutex> held(lock_, std::defer_lock);
+    lock_soon(held);
+    return held;
+  }
+
   static std::size_t at(ItemId id) { return static_cast<std::size_t>(id); }
   Place& place(ItemId id) { return places_[at(id)]; }
 
@@ -278,12 +304,17 @@ class Pool {
       held.unlock();
       if (more) work_ready_.notify_one();
       const std::int64_t took = timed_fetch(item(id));
-      held.lock();
+      lock_soon(held);
       --running_;
       note_fetch(took);
       Place& fetched = place(id);
       fetched.state = fetched.state == State::abandoned ? State::free : State::done;
-      if (awaited_ == id || awaited_ == room) item_done_.notify_one();
+      if (awaited_ == id || awaited_ == room) {
+        // Woken with the lock held, the main thread would only wait for it.
+        held.unlock();
+        item_done_.notify_one();
+        held.lock();
+      }
     }
   }
 

@@ -158,7 +158,11 @@ void begin(const DirectoryIndex& index, const CompiledPattern& pattern, std::uin
   session.scan = position;
   session.length = search_length(index);
   session.candidates = count_candidates(position);
-  if (session.candidates >= pays_from) start_fetching();
+  // A search that asks for directories (a walk of a tree looking for the
+  // ones below) opens no file: on local storage its entries' facts cost
+  // less taken one by one than waking the pool for each directory of the
+  // tree. On slow storage a slow call still starts it.
+  if (session.candidates >= pays_from && (request & attr_directory) == 0) start_fetching();
 }
 
 // The item of the entry, fetched, from where the search stands on.

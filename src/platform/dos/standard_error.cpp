@@ -33,6 +33,9 @@ void describe_dos_error(std::uint16_t code, std::span<char> out) {
     case dos_insufficient_memory:
       text = "insufficient memory";
       break;
+    case error_path_too_long:
+      text = "path too long";
+      break;
     default:
       break;
   }

@@ -350,6 +350,11 @@ bool text_is_utf8() {
   return locale_is_utf8();
 }
 
+// A POSIX name is bytes, which the locale's encoding reads as it will.
+std::size_t name_for_output(std::string_view name, std::span<char> out) {
+  return name.copy(out.data(), out.size());
+}
+
 int write_output(const char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -384,7 +389,7 @@ void describe_dos_error(DosError error, std::span<char> out) {
   // The errno that the file system's map gives each DOS error for; a
   // component that is no directory maps to path not found as well, but a
   // missing one is by far the common case.
-  int number = EIO;
+  int number = dos_code(error) == error_path_too_long ? ENAMETOOLONG : EIO;
   switch (error) {
     case DosError::file_not_found:
     case DosError::path_not_found:

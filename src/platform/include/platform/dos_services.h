@@ -25,6 +25,9 @@ inline constexpr std::uint16_t dos_too_many_open_files = 4;
 inline constexpr std::uint16_t dos_access_denied = 5;
 inline constexpr std::uint16_t dos_insufficient_memory = 8;
 inline constexpr std::uint16_t dos_no_more_files = 18;
+// Not DOS's own, which kept every path short: a path past the host's bound
+// (Windows' code for it, which no DOS code stands for).
+inline constexpr std::uint16_t error_path_too_long = 206;
 
 // The record that find first and find next write at the disk transfer
 // address, laid out as DOS lays it out.

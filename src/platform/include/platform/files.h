@@ -50,9 +50,10 @@ bool enter_directory_once(const char* pattern);
 std::uint16_t directory_status(const char* text);
 
 // True on a host whose paths start with "/" when the text starts with "/"
-// and, read as a host path, names an existing entry, or its part before the
-// last separator names an existing directory below the root (a spec such as
-// "/usr/share/guides/*.NG"). False on a host whose paths never start so.
+// and holds another "/" (a path whether or not it exists), is longer than
+// any host path, or names an existing entry by the lookup's rules ("/usr",
+// also as "/USR"). False on a host whose paths never start so. The caller
+// takes a run of switches ("/C/P") for options first.
 bool names_path_from_root(const char* text);
 
 // For a text that holds one of the bytes of `marks`: when the whole text
@@ -64,5 +65,19 @@ bool names_path_from_root(const char* text);
 // no component was renamed, or the result does not fit out. On a host whose
 // names are all DOS names no component holds such a byte.
 bool with_dos_names(const char* text, std::string_view marks, std::span<char> out);
+
+// The host's own name of the entry that the DOS path names, zero-terminated
+// in out: on Linux its bytes, on Windows its UTF-16 name as UTF-8 (a lone
+// surrogate kept as the three bytes UTF-8 would give its code point); on DOS
+// the DOS name. False, with out empty, when the path names no entry or the
+// name does not fit out.
+bool host_name(const char* dos_path, std::span<char> out);
+
+// The path of that entry as a user of the host writes it, zero-terminated in
+// out: each component by its host name, with the host's separator, relative
+// to the current directory when the DOS path is (no root, no share, and no
+// drive but the current one); on DOS the DOS path itself. False, with out
+// empty, as for host_name.
+bool host_path(const char* dos_path, std::span<char> out);
 
 }  // namespace platform
