@@ -5,7 +5,8 @@ of guides (a good one whose title and credits hold control and high bytes,
 an EH guide, a damaged guide, a non-guide, an empty file) is listed and
 catalogued; each JSON line is parsed back by Python's json module and
 compared field by field with the listing's line of the same file, with /C's
-credit lines and with /L's names, and with what the fixture holds. The
+credit lines and with /L's names, and with what the fixture holds; with /S
+the directory below follows under its own spec. The
 options that do not change the catalogue (/C, /P) must leave it as it is.
 
   catalogue.py --host linux --work DIR --program build/tomescan
@@ -84,6 +85,10 @@ FILES = [
 ]
 
 
+BELOW = ("Below", "BELOW")
+INNER = ("Inner Guide.ng", "INNER.NG")
+
+
 def make_fixture(root, long_names):
     """The guides, by the name each has on the host."""
     os.makedirs(os.path.join(root, "GUIDES"))
@@ -93,6 +98,11 @@ def make_fixture(root, long_names):
             out.write(data)
         stamp = ODD_STAMP if names == ODD else STAMP
         os.utime(path, (stamp, stamp))
+    # A directory below, which only /S reaches.
+    below = os.path.join(root, "GUIDES", BELOW[0 if long_names else 1])
+    os.makedirs(below)
+    with open(os.path.join(below, INNER[0 if long_names else 1]), "wb") as out:
+        out.write(guide(b"Inner"))
 
 
 LINE = re.compile(rb"^(?P<name>.*?) +(?P<size>\d+) (?P<date>[ \d]\d-\d\d-\d\d) "
@@ -187,7 +197,7 @@ def check(host, failures):
             out.write(guide(b"Latin"))
         os.utime(latin, (STAMP, STAMP))
     runs = [("GUIDES",), ("/C", "GUIDES"), ("/L", "GUIDES"), ("--json", "GUIDES"),
-            ("/C", "/P", "--json", "GUIDES")]
+            ("/C", "/P", "--json", "GUIDES"), ("/S", "--json", "GUIDES")]
     out = host.run_all(runs, root)
 
     def expect(condition, what):
@@ -204,6 +214,16 @@ def check(host, failures):
            "/C and /P change the catalogue")
     expect(not catalogue_text.startswith(b"TOMESCAN"), "the catalogue starts with a banner")
     records = [json.loads(line) for line in catalogue_text.decode("utf-8").splitlines()]
+    # With /S the directory below follows, under its own block's spec.
+    tree = [json.loads(line) for line in
+            out[("/S", "--json", "GUIDES")][1].decode("utf-8").splitlines()]
+    below = BELOW[0 if host.name != "dos" else 1]
+    inner = INNER[0 if host.name != "dos" else 1]
+    expect(tree[:-1] == records and len(tree) == len(records) + 1 and
+           tree[-1]["spec"] == "GUIDES\\BELOW\\*.NG;GUIDES\\BELOW\\*.EH" and
+           tree[-1]["host_name"] == inner and
+           tree[-1]["path"] == host.separator().join(["GUIDES", below, inner]) and
+           tree[-1]["title"] == "Inner", f"/S --json: {tree[len(records):]}")
     expect(len(records) == len(listing) == len(FILES) + (host.name == "linux"),
            f"{len(records)} objects for {len(listing)} file lines")
 
