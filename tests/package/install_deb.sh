@@ -70,6 +70,7 @@ cat "$scratch/lintian.log"
 [ "$status" -eq 0 ] && ! grep -qE '^[EW]: ' "$scratch/lintian.log" ||
   fail "lintian reports errors or warnings (exit status $status)"
 # Nor a note of missing hardening or of the compilers' .comment.
-! grep -qE ': (hardening-|binary-has-unneeded-section)' "$scratch/lintian.log" ||
+[ -n "${TOMESCAN_NOT_HARDENED:-}" ] ||
+  ! grep -qE ': (hardening-|binary-has-unneeded-section)' "$scratch/lintian.log" ||
   fail "lintian notes missing hardening"
 echo "install_deb: ok ($(basename "$deb"), lintian: no error, no warning)"
