@@ -60,7 +60,12 @@ grep -qxF 'License: Expat' "$root/$doc/copyright" || fail "the copyright file na
 
 check_installed_binary "$root/usr/bin/tomescan" "$reference" "$source_dir" "$scratch"
 
-check_hardening "$root/usr/bin/tomescan" "$build" "$scratch"
+# A sanitizer's build brings its own checks in place of Debian's hardening.
+if [ -n "${TOMESCAN_NOT_HARDENED:-}" ]; then
+  echo "hardening not checked: $TOMESCAN_NOT_HARDENED"
+else
+  check_hardening "$root/usr/bin/tomescan" "$build" "$scratch"
+fi
 
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed"; exit 77; }
 # Informational tags are printed for the log; an error or a warning fails.
@@ -70,6 +75,7 @@ cat "$scratch/lintian.log"
 [ "$status" -eq 0 ] && ! grep -qE '^[EW]: ' "$scratch/lintian.log" ||
   fail "lintian reports errors or warnings (exit status $status)"
 # Nor a note of missing hardening or of the compilers' .comment.
-! grep -qE ': (hardening-|binary-has-unneeded-section)' "$scratch/lintian.log" ||
+[ -n "${TOMESCAN_NOT_HARDENED:-}" ] ||
+  ! grep -qE ': (hardening-|binary-has-unneeded-section)' "$scratch/lintian.log" ||
   fail "lintian notes missing hardening"
 echo "install_deb: ok ($(basename "$deb"), lintian: no error, no warning)"
