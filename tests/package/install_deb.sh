@@ -60,12 +60,7 @@ grep -qxF 'License: Expat' "$root/$doc/copyright" || fail "the copyright file na
 
 check_installed_binary "$root/usr/bin/tomescan" "$reference" "$source_dir" "$scratch"
 
-# A sanitizer's build brings its own checks in place of Debian's hardening.
-if [ -n "${TOMESCAN_NOT_HARDENED:-}" ]; then
-  echo "hardening not checked: $TOMESCAN_NOT_HARDENED"
-else
-  check_hardening "$root/usr/bin/tomescan" "$build" "$scratch"
-fi
+[ -n "${TOMESCAN_NOT_HARDENED:-}" ] || check_hardening "$root/usr/bin/tomescan" "$build" "$scratch"
 
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed"; exit 77; }
 # Informational tags are printed for the log; an error or a warning fails.
