@@ -81,6 +81,7 @@ bool is_switch_run(const std::string& argument) {
 }
 
 bool is_option(const std::string& argument) {
+  if (argument.size() >= search::token_size) return false;
   if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
   return argument[0] == '-' || argument.size() <= 2 || is_switch_run(argument) ||
          !platform::names_path_from_root(argument.c_str());

@@ -36,6 +36,9 @@ bool is_switch_run(std::string_view argument) {
 // every other text of two characters and a run of switches ("/C/P") stay
 // options, as on DOS.
 bool is_option(const char* argument) {
+  // Longer than any path the platform holds, it is a spec refused as too
+  // long, whatever its first character.
+  if (std::strlen(argument) >= search::token_size) return false;
   if (argument[0] == '-') return true;
   if (argument[0] != '/') return false;
   if (argument[1] == '\0' || argument[2] == '\0' || is_switch_run(argument)) return true;

@@ -265,6 +265,9 @@ def cases(f, examples_expected, program_size):
              BANNER + spec_block(f"{fits}\\*.NG;{fits}\\*.EH", sub, 1, size), status=1),
         Case("a spec of 100 characters is too long", "D:\\GUIDES", "B.NG" + ";" * 96,
              BANNER, status=1),
+        # Longer than a spec text holds, whatever its first character: not /P.
+        Case("an argument of 100 characters from a slash is too long", "D:\\GUIDES",
+             "/P" + "A" * 98, BANNER, status=1),
         Case("sizes of 64 KiB and more", "C:\\", "D:\\BIG",
              BANNER + spec_block("D:\\BIG\\*.NG;D:\\BIG\\*.EH", [f.line("BIG\\BIG.NG", "Big")], 1,
                                  12345678)),
