@@ -242,6 +242,8 @@ SpecOutcome list_spec(const char* spec, GuideHeader& header, bool below, RunTota
     } else {
       path_too_long = true;
     }
+    // Nor does the search go on: its next find would fetch ahead again.
+    if (platform::output_failed()) break;
     search::spec_find_next(name);
     search::found_file_path(path);
   }

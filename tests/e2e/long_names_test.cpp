@@ -82,4 +82,22 @@ TEST(LongNames, OrderTotalsAndCreditsStayTheListings) {
   EXPECT_NE(plain.out.find("BETA.NG "), std::string::npos);
 }
 
+TEST(LongNames, APageCountsTheRowsALongNameTakes) {
+  // A terminal of 6 rows: pages of 5. The banner, the empty line and the
+  // heading take 4 rows; a line with a name of 100 characters takes 2 of 80
+  // columns, so the pause comes before it, where a DOS name's line would
+  // still fit.
+  TempDir dir;
+  const std::string name = std::string(97, 'g') + ".ng";
+  e2e::put_file(dir, "g/" + name, guide_bytes({.title = "Guide"}));
+  test_support::PtySession session({TOMESCAN_BINARY, "/P", "/L", "g"},
+                                   {.cwd = dir.path(), .rows = 6, .columns = 80});
+  ASSERT_TRUE(session.wait_for("Press a key to continue..."));
+  EXPECT_EQ(session.output().find(name), std::string::npos) << session.output();
+  session.type("x");
+  const RunResult result = session.finish();
+  EXPECT_NE(result.out.find(name + "     442 "), std::string::npos) << result.out;
+  EXPECT_EQ(result.exit_status, 0);
+}
+
 }  // namespace

@@ -152,9 +152,9 @@ void write_output(std::string_view text) {
 std::size_t write_host_name(std::string_view name) {
   const OutputMode mode = current_mode();
   if (output_error != 0) return 0;
-  std::size_t columns = 0;
+  std::size_t width = 0;
   if (mode == OutputMode::glyphs) {
-    for (std::size_t at = 0; at < name.size(); ++columns) {
+    for (std::size_t at = 0; at < name.size(); ++width) {
       const Utf8Character character = utf8_character_at(name, at);
       if (character.valid && !is_control_character(character.code)) {
         append(name.data() + at, character.length);
@@ -163,7 +163,7 @@ std::size_t write_host_name(std::string_view name) {
       }
       at += character.length;
     }
-    return columns;
+    return width;
   }
   char encoded[host_name_size * 2];
   const std::size_t size = host::name_for_output(name, encoded);
@@ -182,11 +182,11 @@ std::size_t host_name_columns(std::string_view name) {
     char encoded[host_name_size * 2];
     return host::name_for_output(name, encoded);
   }
-  std::size_t columns = 0;
-  for (std::size_t at = 0; at < name.size(); ++columns) {
+  std::size_t width = 0;
+  for (std::size_t at = 0; at < name.size(); ++width) {
     at += utf8_character_at(name, at).length;
   }
-  return columns;
+  return width;
 }
 
 bool output_takes_utf8() {
