@@ -98,10 +98,6 @@ check_installed_binary() {
 # check_hardening BINARY BUILD_DIR SCRATCH
 check_hardening() {
   local binary=$1 build=$2 scratch=$3
-  if [ -n "${TOMESCAN_NOT_HARDENED:-}" ]; then
-    echo "hardening not checked: $TOMESCAN_NOT_HARDENED"
-    return 0
-  fi
   command -v hardening-check >/dev/null ||
     { echo "SKIP: hardening-check is not installed (Debian: devscripts)"; exit 77; }
   local skip_checks=() objects object
