@@ -202,7 +202,11 @@ measure_sizes() {  # measure_sizes PLACE BASE RUNS SIZES
 measure_sizes local "$collections" "$runs" "$sizes"
 
 # /S over the tree beside the plain listing of the same guides in one
-# directory, alternating.
+# directory, alternating. Both are run from the collections' directory with
+# relative paths, as a user lists a tree: every search of a walk resolves
+# its directory's path again, and where that path passes a directory that
+# changes all the time (a busy /tmp), that directory is read again for each
+# search, which measures the machine, not the walk.
 declare -A tree_time
 for n in $tree_sizes; do
   echo
@@ -211,11 +215,11 @@ for n in $tree_sizes; do
   for ((run = -1; run < runs; run++)); do  # the first round warms the cache
     for kind in one tree; do
       if [ "$kind" = one ]; then
-        command=("$tomescan" "C:$collections/n$n")
+        command=("$tomescan" "n$n")
       else
-        command=("$tomescan" /S "C:$collections/tree$n")
+        command=("$tomescan" /S "tree$n")
       fi
-      read -r seconds kib < <("$measure" "${command[@]}" || true)
+      read -r seconds kib < <(cd "$collections" && "$measure" "${command[@]}" || true)
       [ "$run" -lt 0 ] || tree_times[$kind]+="$seconds "
     done
   done

@@ -34,8 +34,11 @@ const std::string usage_text =
     "   /C   Display credit information\n"
     "   /P   Pause after a screen full of information\n"
     "   /?   This help screen\n"
+    "   /L   Show each file by the host's own long name\n"
+    "   /S   List the directories below too\n"
     "   --help      This help screen\n"
     "   --version   The program's name and version\n"
+    "   --json      A catalogue instead: one JSON object per file found\n"
     "   --          Every argument after it is a directory or a file spec\n";
 
 std::string decode_argument(std::string_view raw) {
@@ -60,6 +63,9 @@ struct Expected {
   bool stop = false;
   bool pause = false;
   bool credits = false;
+  bool long_names = false;
+  bool subdirectories = false;
+  bool catalogue = false;
   bool invalid = false;
   std::vector<std::string> slots;
   std::string output;
@@ -75,6 +81,7 @@ bool is_switch_run(const std::string& argument) {
 }
 
 bool is_option(const std::string& argument) {
+  if (argument.size() >= search::token_size) return false;
   if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
   return argument[0] == '-' || argument.size() <= 2 || is_switch_run(argument) ||
          !platform::names_path_from_root(argument.c_str());
@@ -120,9 +127,13 @@ Expected model(const std::vector<std::string>& arguments) {
     }
     // --version is answered before the command line is parsed; here it does nothing.
     if (!ended && argument == "--version") continue;
+    if (!ended && argument == "--json") {
+      e.catalogue = true;
+      continue;
+    }
     if (!ended && is_option(argument)) {
       const std::string letters = switches_of(argument);
-      const bool invalid = letters.find_first_not_of("PpCc?") != std::string::npos;
+      const bool invalid = letters.find_first_not_of("PpCcLlSs?") != std::string::npos;
       if (invalid) {
         e.invalid = true;
         e.stop = true;
@@ -130,6 +141,8 @@ Expected model(const std::vector<std::string>& arguments) {
       }
       e.pause = e.pause || letters.find_first_of("Pp") != std::string::npos;
       e.credits = e.credits || letters.find_first_of("Cc") != std::string::npos;
+      e.long_names = e.long_names || letters.find_first_of("Ll") != std::string::npos;
+      e.subdirectories = e.subdirectories || letters.find_first_of("Ss") != std::string::npos;
       if (letters.find('?') != std::string::npos) {
         e.output += usage_text;
         e.stop = true;
@@ -178,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Expected expected = model(arguments);
   specs = {};
-  lister::options = {false, false};
+  lister::options = {};
   lister::invalid_option_given = false;
   lister::line_count = 0;
   const bool stop = lister::parse_command_line(pointers, specs);
@@ -188,6 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(stop == expected.stop, "the stop flag follows the first /? or invalid option");
   fuzz::require(lister::options.pause == expected.pause, "/P before any stop sets pause");
   fuzz::require(lister::options.credits == expected.credits, "/C before any stop sets credits");
+  fuzz::require(lister::options.long_names == expected.long_names, "/L before any stop sets it");
+  fuzz::require(lister::options.subdirectories == expected.subdirectories,
+                "/S before any stop sets it");
+  fuzz::require(lister::options.catalogue == expected.catalogue, "--json before any stop sets it");
   fuzz::require(lister::invalid_option_given == expected.invalid, "an invalid option is noted");
   fuzz::require(written == expected.output, "the usage text of /? alone on standard output");
   // Every spec argument is kept, each put into its stored form when listed;

@@ -17,10 +17,9 @@
 #include "fuzz/fake_tree.h"
 #include "fuzz/fuzz_support.h"
 #include "lister/command_line.h"
-#include "lister/guide_listing.h"
 #include "lister/paged_output.h"
-#include "platform/console.h"
-#include "platform/core/index_cache.h"
+#include "lister/program.h"
+#include "platform/core/core_reset.h"
 #include "platform/dos_services.h"
 
 namespace {
@@ -84,22 +83,21 @@ std::vector<std::string> arguments(const fuzz::FakeTreeMade& tree, FuzzedDataPro
   return out;
 }
 
-// One run of the program over the tree the input makes: what run_program
-// does, from the lister's zero state.
+// One run of the program over the tree the input makes, from the state a
+// program starts in.
 Run run(const std::uint8_t* data, std::size_t size, bool read_ahead) {
   fake::reset();
-  // A program starts with nothing kept: what the core kept from the run
-  // before (the last path resolved, a directory part) would still be current
-  // for the command line's look at its arguments, which comes before the
-  // first search starts a generation.
-  platform::start_generation();
+  // What the core kept from the run before (the last path resolved, the
+  // indexes, the console's failure, the run's failure) is given up.
+  platform::reset_core();
   FuzzedDataProvider in(data, size);
   fake::set_shape({in.ConsumeBool(), in.ConsumeBool()});
-  // The console's mode is decided once for the run: always the same one. Its
-  // writes may fail from one on (a full disk): the listing ends there.
+  // A terminal of 8 rows. Its writes may fail from one on (a full disk):
+  // the listing ends there.
   const std::uint32_t failing_write =
       in.ConsumeIntegralInRange(0, 7) == 0 ? in.ConsumeIntegralInRange(1U, 40U) : 0U;
-  fake::set_console({true, true, 8, failing_write});
+  fake::set_console(
+      {.terminal = true, .utf8 = true, .rows = 8, .failing_write = failing_write, .columns = 80});
   const std::uint32_t limit =
       in.ConsumeIntegralInRange(0, 4) == 0 ? 0 : in.ConsumeIntegralInRange(3U, 8U);
   const fuzz::FakeTreeMade tree = fuzz::make_fake_tree(in, 40, true);
@@ -109,22 +107,11 @@ Run run(const std::uint8_t* data, std::size_t size, bool read_ahead) {
 
   std::vector<const char*> pointers;
   for (const std::string& text : texts) pointers.push_back(text.c_str());
-  static lister::SpecList specs;
-  std::memset(&specs, 0, sizeof specs);
-  lister::options = {false, false};
+  lister::options = {};
   lister::invalid_option_given = false;
   lister::line_count = 0;
-  lister::page_length = platform::screen_last_row();
   platform::set_read_ahead(read_ahead);
-
-  lister::show_banner();
-  const bool stop = lister::parse_command_line(pointers, specs);
-  if (!stop) lister::list_guides(specs);
-  int status = platform::finish_output();
-  if (status == 0) {
-    if (!stop) lister::report_dropped_specs();
-    status = lister::invalid_option_given ? 2 : 0;
-  }
+  const int status = lister::run_program(pointers);
   return {status, fake::output(), fake::error_output()};
 }
 

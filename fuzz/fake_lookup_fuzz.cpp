@@ -27,9 +27,10 @@
 #include "fuzz/fake_tree.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/ascii.h"
+#include "platform/core/core_reset.h"
 #include "platform/core/directory_index.h"
-#include "platform/core/index_cache.h"
 #include "platform/core/path_resolution.h"
+#include "platform/core/validity.h"
 #include "platform/dos_services.h"
 
 namespace {
@@ -325,6 +326,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fake::reset();
+  platform::reset_core();
   FuzzedDataProvider in(data, size);
   const bool without_case = in.ConsumeBool();
   fake::set_shape({in.ConsumeBool(), without_case});

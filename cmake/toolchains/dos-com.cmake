@@ -15,10 +15,15 @@ find_program(CMAKE_OBJCOPY NAMES i686-linux-gnu-objcopy REQUIRED)
 # 16-bit code for a 386 and later, no start-up of the C library, no position
 # independence (DOS loads the file where it is linked to run). The guard that
 # takes addresses below 4 KiB for null pointers does not hold in real mode,
-# where the program segment prefix lies there.
+# where the program segment prefix lies there. Each function and datum has a
+# section of its own, and the link keeps only those the program reaches:
+# what the shared code has for the hosts alone (the long names of /L, the
+# UTF-8 reader of their names) takes no room in the 64 KB segment.
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pie -fno-pic \
--fno-asynchronous-unwind-tables -fno-threadsafe-statics --param=min-pagesize=0")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,--build-id=none -Wl,--no-warn-rwx-segments")
+-fno-asynchronous-unwind-tables -fno-threadsafe-statics --param=min-pagesize=0 \
+-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-nostdlib -static -no-pie -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,--gc-sections")
 # The compiler's test programs cannot link without our start-up.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

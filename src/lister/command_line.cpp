@@ -13,7 +13,7 @@
 
 namespace lister {
 
-ListerOptions options = {false, false, false};
+ListerOptions options = {};
 bool invalid_option_given = false;
 std::size_t dropped_specs = 0;
 
@@ -36,6 +36,9 @@ bool is_switch_run(std::string_view argument) {
 // every other text of two characters and a run of switches ("/C/P") stay
 // options, as on DOS.
 bool is_option(const char* argument) {
+  // Longer than any path the platform holds, it is a spec refused as too
+  // long, whatever its first character.
+  if (std::strlen(argument) >= search::token_size) return false;
   if (argument[0] == '-') return true;
   if (argument[0] != '/') return false;
   if (argument[1] == '\0' || argument[2] == '\0' || is_switch_run(argument)) return true;
@@ -50,10 +53,12 @@ constexpr const char* usage_lines[] = {
     "   /C   Display credit information",
     "   /P   Pause after a screen full of information",
     "   /?   This help screen",
+    "   /L   Show each file by the host's own long name",
+    "   /S   List the directories below too",
     "   --help      This help screen",
     "   --version   The program's name and version",
+    "   --json      A catalogue instead: one JSON object per file found",
     "   --          Every argument after it is a directory or a file spec",
-    "   /S   List the directories below too",
 };
 
 // A mistake on the command line is a diagnostic: standard error, so that a
@@ -79,11 +84,13 @@ enum class Stop : unsigned char { none, usage, invalid, version };
 struct Option {
   bool pause;
   bool credits;
+  bool long_names;
+  bool catalogue;
   bool subdirectories;
   Stop stop;
 };
 
-// One switch letter of an option: /P, /C and /S set a flag, /? asks for the
+// One switch letter of an option: /P, /C, /L and /S set a flag, /? asks for the
 // usage text, any other is invalid.
 void take_switch(char letter, Option& option) {
   switch (platform::ascii_upper(letter)) {
@@ -92,6 +99,9 @@ void take_switch(char letter, Option& option) {
       break;
     case 'C':
       option.credits = true;
+      break;
+    case 'L':
+      option.long_names = true;
       break;
     case 'S':
       option.subdirectories = true;
@@ -106,15 +116,17 @@ void take_switch(char letter, Option& option) {
 }
 
 // An option by its second character ("/Pause" is /P), a run of switches by
-// each, "--help" and "--version" whole. An invalid switch in a run makes the
-// whole argument invalid.
+// each, "--help", "--version" and "--json" whole. An invalid switch in a run
+// makes the whole argument invalid.
 Option read_option(const char* argument) {
   const std::string_view text(argument);
-  Option option{false, false, false, Stop::none};
+  Option option{false, false, false, false, false, Stop::none};
   if (text == "--help") {
     option.stop = Stop::usage;
   } else if (text == "--version") {
     option.stop = Stop::version;
+  } else if (text == "--json") {
+    option.catalogue = true;
   } else if (is_switch_run(text)) {
     for (std::size_t at = 1; at < text.size(); at += 2) take_switch(text[at], option);
   } else {
@@ -134,6 +146,33 @@ bool ends_options(const char* argument) {
   return std::string_view(argument) == "--";
 }
 
+// The options as the run takes them before the command line is parsed: up
+// to the first that ends the run (/?, --help, an invalid option, --version),
+// which is the one whose stop is kept; nothing after it has an effect.
+Option options_up_to_stop(std::span<const char* const> arguments) {
+  Option taken{false, false, false, false, false, Stop::none};
+  for (std::size_t index = 1; index < arguments.size(); ++index) {
+    const char* argument = arguments[index];
+    if (ends_options(argument)) break;
+    if (!is_option(argument)) continue;
+    const Option option = read_option(argument);
+    taken.catalogue = taken.catalogue || option.catalogue;
+    if (option.stop != Stop::none) {
+      taken.stop = option.stop;
+      break;
+    }
+  }
+  return taken;
+}
+
+void set_flags(const Option& option) {
+  options.pause = options.pause || option.pause;
+  options.credits = options.credits || option.credits;
+  options.long_names = options.long_names || option.long_names;
+  options.catalogue = options.catalogue || option.catalogue;
+  options.subdirectories = options.subdirectories || option.subdirectories;
+}
+
 // Handles one option. Returns true when it stops the run.
 bool take_option(const char* argument) {
   const Option option = read_option(argument);
@@ -143,15 +182,11 @@ bool take_option(const char* argument) {
       report_invalid_option(argument);
       return true;
     case Stop::usage:
-      options.pause = options.pause || option.pause;
-      options.credits = options.credits || option.credits;
-      options.subdirectories = options.subdirectories || option.subdirectories;
+      set_flags(option);
       show_usage();
       return true;
     case Stop::none:
-      options.pause = options.pause || option.pause;
-      options.credits = options.credits || option.credits;
-      options.subdirectories = options.subdirectories || option.subdirectories;
+      set_flags(option);
       return false;
     case Stop::version:
       // The run writes the version line alone before the command line is
@@ -204,16 +239,11 @@ void show_usage() {
 }
 
 bool asks_for_version(std::span<const char* const> arguments) {
-  for (std::size_t index = 1; index < arguments.size(); ++index) {
-    const char* argument = arguments[index];
-    if (ends_options(argument)) return false;
-    if (!is_option(argument)) continue;
-    // /?, --help and an invalid option end the run before it: nothing after
-    // them has an effect.
-    const Stop stop = read_option(argument).stop;
-    if (stop != Stop::none) return stop == Stop::version;
-  }
-  return false;
+  return options_up_to_stop(arguments).stop == Stop::version;
+}
+
+bool asks_for_catalogue(std::span<const char* const> arguments) {
+  return options_up_to_stop(arguments).catalogue;
 }
 
 void show_version() {

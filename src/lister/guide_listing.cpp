@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "lister/catalogue.h"
 #include "lister/guide_header.h"
 #include "lister/paged_output.h"
 #include "lister/tree_walk.h"
@@ -121,13 +122,27 @@ std::uint64_t found_file_size(const char* path) {
   return static_cast<std::uint64_t>(size);
 }
 
-void print_file_line(const char* name, std::uint64_t size, const char* date, const char* time,
+// "%-12s %7lu %s %s %s"; with /L the host's name of the file takes the DOS
+// name's place.
+void print_file_line(const char* name, const char* path, std::uint64_t size,
                      const GuideHeader& header) {
+  char date[stamp_text_size];
+  char time[stamp_text_size];
+  search::found_file_date(date);
+  search::found_file_time(time);
   char title[title_size + 1];
   guide_title(header, title);
   char line[file_line_size];
   static_cast<void>(std::snprintf(line, sizeof line, "%-12s %7" PRIu64 " %s %s %s", name, size,
                                   date, time, title));
+  // A DOS name fills its column of 12 exactly: with /L the host's name takes
+  // that column's place.
+  constexpr std::size_t name_column = platform::dos_name_size - 1;
+  char host_name[platform::host_name_size];
+  if (options.long_names && platform::host_name(path, host_name)) {
+    print_named_line(host_name, line + name_column);
+    return;
+  }
   print_line(line);
 }
 
@@ -142,14 +157,15 @@ void print_credit_lines(const GuideHeader& header) {
   print_line("");
 }
 
-void list_file(const char* name, const char* path, GuideHeader& header, SpecTotals& totals) {
+void list_file(const char* spec, const char* name, const char* path, GuideHeader& header,
+               SpecTotals& totals) {
   const std::uint64_t size = found_file_size(path);
-  char date[stamp_text_size];
-  char time[stamp_text_size];
-  search::found_file_date(date);
-  search::found_file_time(time);
   const bool good = read_and_check(path, header);
-  print_file_line(name, size, date, time, header);
+  if (options.catalogue) {
+    write_catalogue_line(spec, name, path, size, good, header);
+    return;
+  }
+  print_file_line(name, path, size, header);
   if (!good) {
     return;
   }
@@ -197,19 +213,21 @@ struct SpecOutcome {
 };
 
 // Lists one directory's block. The spec's own block says when nothing was
-// found; a block of a directory below is left out then.
+// found; a block of a directory below is left out then. The catalogue has
+// the files' objects alone.
 SpecOutcome list_spec(const char* spec, GuideHeader& header, bool below, RunTotals& run) {
   char name[platform::dos_name_size];
   char path[search::found_path_size];
-  if (!below) print_heading(spec);
+  const bool listing = !options.catalogue;
+  if (!below && listing) print_heading(spec);
   search::spec_find_first(spec, 0, name);
   search::found_file_path(path);
   const bool found = name[0] != '\0';
   if (!found) {
     if (below) return {false, false};
     const std::string_view nothing[] = {"No Norton Guides found in ", spec, "."};
-    print_line(nothing);
-  } else if (below) {
+    if (listing) print_line(nothing);
+  } else if (below && listing) {
     print_heading(spec);
   }
   SpecTotals totals = {0, {0, 0}};
@@ -220,14 +238,16 @@ SpecOutcome list_spec(const char* spec, GuideHeader& header, bool below, RunTota
     // A directory at the host's bound leaves no room for the name: said once
     // for the spec, not as an error line for each file of it.
     if (std::strlen(path) < platform::path_max) {
-      list_file(name, path, header, totals);
+      list_file(spec, name, path, header, totals);
     } else {
       path_too_long = true;
     }
+    // Nor does the search go on: its next find would fetch ahead again.
+    if (platform::output_failed()) break;
     search::spec_find_next(name);
     search::found_file_path(path);
   }
-  print_totals("  ", totals, "");
+  if (listing) print_totals("  ", totals, "");
   add_totals(run, totals);
   return {found, path_too_long};
 }
@@ -295,7 +315,7 @@ void list_guides(const SpecList& specs) {
   for (std::size_t index = 0; index < specs.count && !platform::output_failed(); ++index) {
     list_argument(specs.arguments[index], header, run);
   }
-  if (options.subdirectories) print_run_totals(run);
+  if (options.subdirectories && !options.catalogue) print_run_totals(run);
 }
 
 }  // namespace lister

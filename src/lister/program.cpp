@@ -22,7 +22,8 @@ int run_program(std::span<const char* const> arguments) {
     show_version();
     return platform::finish_output();
   }
-  show_banner();
+  // A program reads the catalogue: it starts with its first object.
+  if (!asks_for_catalogue(arguments)) show_banner();
   const bool stop = parse_command_line(arguments, specs);
   if (!stop) {
     list_guides(specs);

@@ -18,10 +18,12 @@ USAGE = [
     "   /C   Display credit information",
     "   /P   Pause after a screen full of information",
     "   /?   This help screen",
+    "   /L   Show each file by the host's own long name",
+    "   /S   List the directories below too",
     "   --help      This help screen",
     "   --version   The program's name and version",
+    "   --json      A catalogue instead: one JSON object per file found",
     "   --          Every argument after it is a directory or a file spec",
-    "   /S   List the directories below too",
 ]
 PROMPT = "Press a key to continue..."
 NOT_GUIDE = "Not a norton guide."

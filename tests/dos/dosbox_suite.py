@@ -190,7 +190,7 @@ def image_cases(e):
     ]
 
 
-def cases(f, examples_expected):
+def cases(f, examples_expected, program_size):
     a = f.line("GUIDES\\A.NG", "Alpha")
     b = f.line("GUIDES\\B.NG", "Beta")
     c = f.line("GUIDES\\C.EH", "Gamma")
@@ -265,6 +265,9 @@ def cases(f, examples_expected):
              BANNER + spec_block(f"{fits}\\*.NG;{fits}\\*.EH", sub, 1, size), status=1),
         Case("a spec of 100 characters is too long", "D:\\GUIDES", "B.NG" + ";" * 96,
              BANNER, status=1),
+        # Longer than a spec text holds, whatever its first character: not /P.
+        Case("an argument of 100 characters from a slash is too long", "D:\\GUIDES",
+             "/P" + "A" * 98, BANNER, status=1),
         Case("sizes of 64 KiB and more", "C:\\", "D:\\BIG",
              BANNER + spec_block("D:\\BIG\\*.NG;D:\\BIG\\*.EH", [f.line("BIG\\BIG.NG", "Big")], 1,
                                  12345678)),
@@ -310,11 +313,13 @@ def cases(f, examples_expected):
              [""] * 25 + ["keys left: 1"], console_keys="1E61"),
         Case("standard output that cannot be written", "C:\\", "/?", None, status=1,
              errors=["tomescan: error writing standard output: invalid handle"], closed=True),
-        # 36 KiB hold the program, its data and a stack; 26 KiB only its file.
+        # 40 KiB hold the program, its data and a stack; its file and 2 KiB
+        # more (the environment's copy among them), not its data and stack.
         Case("a run in less than 64 KiB", "D:\\GUIDES", "A.NG",
-             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="900"),
+             BANNER + spec_block("A.NG", [a], 1, size), errors=[], memory="A00"),
         Case("too little memory", "C:\\", "/?", [], status=1,
-             errors=["tomescan: not enough memory"], memory="680"),
+             errors=["tomescan: not enough memory"],
+             memory=f"{(0x100 + program_size + 0x800 + 15) // 16:X}"),
     ]
 
 
@@ -397,7 +402,8 @@ def main():
     examples_expected = dosbox.copy_examples(args.source, os.path.join(c, "EX"))
     fixture = make_fixture(d)
     make_tree_fixture(fixture)
-    all_cases = cases(fixture, examples_expected) + tree_cases(fixture)
+    all_cases = (cases(fixture, examples_expected, os.path.getsize(args.program)) +
+                 tree_cases(fixture))
     drives = {"C": c, "D": d}
     missing = fat_image.missing_tools()
     if missing:

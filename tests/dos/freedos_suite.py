@@ -121,7 +121,7 @@ def main():
     fixture = dosbox_suite.make_fixture(trees["D"])
     image_fixture = dosbox_suite.make_image_fixture(trees["E"])
     real_kernel_fixture(image_fixture)
-    all_cases = (dosbox_suite.cases(fixture, examples_expected) +
+    all_cases = (dosbox_suite.cases(fixture, examples_expected, os.path.getsize(args.program)) +
                  dosbox_suite.image_cases(image_fixture))
     keys = {}
     batch = dosbox_suite.suite_batch(all_cases, keys.__setitem__)

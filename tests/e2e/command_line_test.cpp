@@ -289,6 +289,11 @@ TEST(CommandLine, LongArguments) {
                      // The refused argument named a spec: the current directory,
                      // which holds a guide, is not listed in its place.
                      {{too_long}, banner, 1, "Spec too long: " + too_long + "\n"},
+                     // Longer than any host path, whatever its first character.
+                     {{"/" + too_long, "-" + too_long},
+                      banner,
+                      1,
+                      "Spec too long: /" + too_long + "\nSpec too long: -" + too_long + "\n"},
                  });
 }
 

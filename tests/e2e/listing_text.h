@@ -25,10 +25,12 @@ inline const std::string usage =
     "   /C   Display credit information\n"
     "   /P   Pause after a screen full of information\n"
     "   /?   This help screen\n"
+    "   /L   Show each file by the host's own long name\n"
+    "   /S   List the directories below too\n"
     "   --help      This help screen\n"
     "   --version   The program's name and version\n"
-    "   --          Every argument after it is a directory or a file spec\n"
-    "   /S   List the directories below too\n";
+    "   --json      A catalogue instead: one JSON object per file found\n"
+    "   --          Every argument after it is a directory or a file spec\n";
 
 // The text with its carriage returns left out: a terminal's line ends, and
 // the host's line ends on standard error, compared as LF.

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -120,19 +121,24 @@ TEST(Paging, NoPauseIntoAFileOrAPipe) {
 }
 
 TEST(Paging, UsageTextPagesToo) {
-  // 2 banner lines and 9 usage lines on a terminal of 5 rows: pages of 4.
+  // The 2 banner lines and the usage lines on a terminal of 5 rows: pages of
+  // 4, a pause before each further page.
   TempDir dir;
+  const std::vector<std::string> lines = e2e::lines_of(e2e::banner + e2e::usage);
   test_support::PtySession session({TOMESCAN_BINARY, "/P", "/?"}, {.cwd = dir.path(), .rows = 5});
-  for (std::size_t pause = 1; pause <= 2; ++pause) {
-    ASSERT_TRUE(session.wait_for(prompt, 10000, pause));
-    ASSERT_TRUE(wait_for_pause_mode(session));
-    session.type("x");
+  std::string expected;
+  for (std::size_t start = 0; start < lines.size(); start += 4) {
+    if (start > 0) {
+      ASSERT_TRUE(session.wait_for(prompt, 10000, start / 4));
+      ASSERT_TRUE(wait_for_pause_mode(session));
+      session.type("x");
+      expected += std::string(prompt) + "\n";
+    }
+    expected += join(lines, start, std::min(start + 4, lines.size()));
   }
   const RunResult result = session.finish();
   const std::string out = without_carriage_returns(result.out);
-  const std::vector<std::string> lines = e2e::lines_of(e2e::banner + e2e::usage);
-  EXPECT_EQ(out, join(lines, 0, 4) + prompt + "\n" + join(lines, 4, 8) + prompt + "\n" +
-                     join(lines, 8, 11));
+  EXPECT_EQ(out, expected);
   EXPECT_EQ(result.exit_status, 0);
 }
 

@@ -16,7 +16,7 @@ using lister::SpecList;
 class ParseCommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    lister::options = {false, false};
+    lister::options = {};
     lister::invalid_option_given = false;
     // No pause can come up while parsing prints its lines.
     lister::page_length = 30000;

@@ -128,31 +128,45 @@ TEST_F(Listing, TotalsHoldAnySumOfSizes) {
 }
 
 // Once writing standard output has failed, the listing ends: no further
-// guide is opened, nor fetched ahead past what the workers already hold.
-// On a terminal each line is a write: the banner's place is taken by the
-// separator (write 1), the heading (2), G000's line (3) and G001's (4, which
-// fails).
+// guide is opened, nor fetched ahead past what the workers already hold, and
+// the next spec is never searched. On a terminal each line is a write: the
+// banner's place is taken by the separator (write 1), the heading (2), G000's
+// line (3) and G001's (4, which fails). The read-ahead may start its window
+// again where the search stands when a fetch is slow (a loaded machine, a
+// sanitizer), so its bound is on where the opens fall, not on their count.
 TEST_F(Listing, NoGuideIsOpenedOnceTheOutputIsGone) {
   struct Case {
     bool ahead;
-    std::uint32_t most_opens;
+    int first_unopened;  // no guide of FIRST from this one on is opened
   };
-  // Sequentially two opens per guide (its size, its header); with the
-  // read-ahead, at most its window and a fetch per worker.
-  const Case cases[] = {{false, 4}, {true, 128 + 16 + 4}};
+  // Sequentially a guide is opened for its size and its header; with the
+  // read-ahead, at most its window and a fetch per worker past the search.
+  const Case cases[] = {{false, 2}, {true, 2 + 128 + 16}};
+  const auto name_of = [](const char* directory, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s/g%03d.ng", directory, i);
+    return std::string(name);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ahead ? "read-ahead" : "sequential");
     const FakeTree dir;
-    make_guides(dir, 600);
+    for (int i = 0; i < 600; ++i) dir.write_file(name_of("first", i), guide_bytes({.title = "G"}));
+    for (int i = 0; i < 20; ++i) dir.write_file(name_of("next", i), guide_bytes({.title = "G"}));
     platform::set_read_ahead(c.ahead);
     fresh_console();
     fake::set_console({.terminal = true, .utf8 = true, .rows = 25, .failing_write = 4});
-    const std::string out = listing({spec(dir, "*.NG"), spec(dir, "*.NG")});
+    const std::string out = listing({spec(dir, "FIRST\\*.NG"), spec(dir, "NEXT\\*.NG")});
     EXPECT_TRUE(platform::output_failed());
     EXPECT_EQ(lines_of(out).size(), 3U) << out;
-    EXPECT_LE(fake::calls(fake::Call::open_file), c.most_opens);
+    std::uint32_t opened_past = 0;
+    for (int i = c.first_unopened; i < 600; ++i)
+      opened_past += fake::opens_of(dir / name_of("first", i));
+    EXPECT_EQ(opened_past, 0U);
+    std::uint32_t opened_next = 0;
+    for (int i = 0; i < 20; ++i) opened_next += fake::opens_of(dir / name_of("next", i));
+    EXPECT_EQ(opened_next, 0U);
     if (!c.ahead) {
-      EXPECT_EQ(fake::opens_of(dir / "g002.ng"), 0U);
+      EXPECT_LE(fake::calls(fake::Call::open_file), 4U);
     }
   }
 }

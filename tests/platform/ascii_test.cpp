@@ -72,4 +72,28 @@ TEST(Ascii, DecimalTextFitsOrWritesNothing) {
   static_assert(platform::decimal_text(-7, std::span<char>()) == 0);
 }
 
+// Every byte at every place of a text that is tested eight bytes at a time
+// and then byte by byte: only the C0 controls but the tab, and DEL, are
+// found, and the first of two. Masked, each is '?' and nothing else changes.
+TEST(AsciiRules, TheFirstActingControlIsFoundWhereverItStands) {
+  constexpr std::size_t length = 21;
+  for (int b = 0; b < 256; ++b) {
+    const bool acting = (b < 0x20 && b != '\t') || b == 0x7F;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text(length, 'x');
+      text[at] = static_cast<char>(b);
+      ASSERT_EQ(platform::find_acting_control(text, 0), acting ? at : length)
+          << "byte " << b << " at " << at;
+      if (at + 3 < length) {
+        text[at + 3] = '\x1B';
+        ASSERT_EQ(platform::find_acting_control(text, 0), acting ? at : at + 3);
+      }
+    }
+  }
+  std::string masked;
+  platform::put_masked(std::string_view("A\x1B[2J\n\tB\x7F\x9B\xFF", 11),
+                       [&](std::string_view run) { masked += run; });
+  EXPECT_EQ(masked, std::string("A?[2J?\tB?\x9B\xFF"));
+}
+
 }  // namespace

@@ -372,6 +372,9 @@ TEST(ReadKey, AKeystrokeTakesItsOwnBytesAndNoMore) {
       {"two letters", "ab", "key=97\r\nkey=98\r\n"},
       {"an arrow, then a letter", "\x1B[Ax", "key=27\r\nkey=120\r\n"},
       {"a UTF-8 character, then a letter", "\xC3\xA9z", "key=195\r\nkey=122\r\n"},
+      // F4 leads the last four-byte characters (up to U+10FFFF).
+      {"the highest four-byte character, then a letter", "\xF4\x8F\xBF\xBFz",
+       "key=244\r\nkey=122\r\n"},
       // A blank is an intermediate byte of a sequence, not its end.
       {"a sequence with a blank, then a letter", "\x1B[1 qx", "key=27\r\nkey=120\r\n"},
   };

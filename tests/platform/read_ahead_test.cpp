@@ -142,14 +142,14 @@ TEST_F(ReadAhead, AnEarlierSearchTakesNoFactsFetchedForTheLatestOne) {
   platform::FindRecord latest{};
   platform::set_transfer_area(&latest);
   ASSERT_EQ(platform::find_first((dos(dir / "LATEST") + "\\*.NG").c_str(), 0), platform::dos_ok);
-  EXPECT_EQ(latest.size, content_of(1).size() + 1);
+  EXPECT_EQ(std::uint32_t{latest.size}, content_of(1).size() + 1);
   platform::set_transfer_area(&record);
   int i = 1;
   for (auto code = platform::find_next(); code == platform::dos_ok;
        code = platform::find_next(), ++i) {
     SCOPED_TRACE(record.name);
     ASSERT_EQ(record.name, name_of(i));
-    EXPECT_EQ(record.size, content_of(i).size());
+    EXPECT_EQ(std::uint32_t{record.size}, content_of(i).size());
   }
   EXPECT_EQ(i, many);
 }

@@ -7,10 +7,12 @@
 
 #include "platform/ascii.h"
 #include "platform/core/console_state.h"
-#include "platform/core/glyphs.h"
 #include "platform/core/read_ahead.h"
+#include "platform/glyphs.h"
 #include "platform/host/terminal.h"
+#include "platform/limits.h"
 #include "platform/standard_error.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -145,6 +147,55 @@ void write_output(std::string_view text) {
     }
     start = end + 1;
   }
+}
+
+std::size_t write_host_name(std::string_view name) {
+  const OutputMode mode = current_mode();
+  if (output_error != 0) return 0;
+  std::size_t width = 0;
+  if (mode == OutputMode::glyphs) {
+    for (std::size_t at = 0; at < name.size(); ++width) {
+      const Utf8Character character = utf8_character_at(name, at);
+      if (character.valid && !is_control_character(character.code)) {
+        append(name.data() + at, character.length);
+      } else {
+        append(&masked_control, 1);
+      }
+      at += character.length;
+    }
+    return width;
+  }
+  char encoded[host_name_size * 2];
+  const std::size_t size = host::name_for_output(name, encoded);
+  for (std::size_t at = 0; at < size; ++at) {
+    const auto b = static_cast<unsigned char>(encoded[at]);
+    // A tab would move the rest of the line: in a name it is a control too.
+    const bool control =
+        is_acting_control(b) || b == '\t' || (mode == OutputMode::masked && is_control(b));
+    append(control ? &masked_control : &encoded[at], 1);
+  }
+  return size;
+}
+
+std::size_t host_name_columns(std::string_view name) {
+  if (current_mode() != OutputMode::glyphs) {
+    char encoded[host_name_size * 2];
+    return host::name_for_output(name, encoded);
+  }
+  std::size_t width = 0;
+  for (std::size_t at = 0; at < name.size(); ++width) {
+    at += utf8_character_at(name, at).length;
+  }
+  return width;
+}
+
+bool output_takes_utf8() {
+  return current_mode() != OutputMode::masked;
+}
+
+void write_utf8(std::string_view text) {
+  current_mode();
+  if (output_error == 0) append(text.data(), text.size());
 }
 
 // On a terminal each line shows when it ends, also when the files behind

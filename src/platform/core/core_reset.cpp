@@ -12,6 +12,7 @@ void reset_core() {
   reset_index_cache();
   read_ahead::reset_for_tests();
   forget_console();
+  reset_run_failure();
 }
 
 }  // namespace platform

@@ -19,5 +19,7 @@ void reset_dos_services();
 void reset_served_files();
 void reset_resolutions();
 void reset_index_cache();
+// The run's failure (run_failed): nothing left unlisted yet.
+void reset_run_failure();
 
 }  // namespace platform

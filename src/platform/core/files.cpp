@@ -132,6 +132,46 @@ DosError read_any(FileHandle file, void* buffer, std::size_t count, std::size_t&
   return host::read_file(file, buffer, count, got);
 }
 
+// Copies the text into out with a zero byte; false, with out empty, when it
+// does not fit.
+bool copy_text(std::string_view text, std::span<char> out) {
+  if (out.empty()) return false;
+  if (text.size() >= out.size()) {
+    out[0] = '\0';
+    return false;
+  }
+  out[text.copy(out.data(), text.size())] = '\0';
+  return true;
+}
+
+// The host path of what the DOS path names, and where in it the path as the
+// user writes it starts: after the current directory when the DOS path
+// starts there (on a host whose relative paths are resolved from an
+// absolute start; a POSIX host's start "." is never written).
+bool written_host_path(const char* dos_path, HostPath& host, std::size_t& start) {
+  EntryInfo info{};
+  DosPath path{};
+  start = 0;
+  if (dos_path == nullptr || split_dos_path(dos_path, path) != DosError::none ||
+      resolve_path(dos_path, host, info) != DosError::none) {
+    return false;
+  }
+  HostPath current;
+  if (path.rooted || path.drive != host::current_drive() ||
+      host::path_start(path.drive, false, current) != DosError::none) {
+    return true;
+  }
+  const std::string_view whole(host.text, host.length);
+  const std::string_view base(current.text, current.length);
+  if (base.empty() || base.size() >= whole.size() || !whole.starts_with(base)) return true;
+  if (base.back() == host::path_separator) {
+    start = base.size();
+  } else if (whole[base.size()] == host::path_separator) {
+    start = base.size() + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 FileHandle open_file(const char* dos_path) {
@@ -287,6 +327,28 @@ bool with_dos_names(const char* text, std::string_view marks, std::span<char> ou
     return false;
   }
   return whole != out.data();
+}
+
+bool host_name(const char* dos_path, std::span<char> out) {
+  HostPath host;
+  std::size_t start = 0;
+  if (!written_host_path(dos_path, host, start)) {
+    copy_text({}, out);
+    return false;
+  }
+  const std::string_view whole(host.text + start, host.length - start);
+  const std::size_t separator = whole.rfind(host::path_separator);
+  return copy_text(separator == std::string_view::npos ? whole : whole.substr(separator + 1), out);
+}
+
+bool host_path(const char* dos_path, std::span<char> out) {
+  HostPath host;
+  std::size_t start = 0;
+  if (!written_host_path(dos_path, host, start)) {
+    copy_text({}, out);
+    return false;
+  }
+  return copy_text(std::string_view(host.text + start, host.length - start), out);
 }
 
 }  // namespace platform

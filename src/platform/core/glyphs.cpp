@@ -1,299 +1,40 @@
-#include "platform/core/glyphs.h"
+#include "platform/glyphs.h"
 
 #include <array>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace platform {
 namespace {
 
-// What the PC's character generator drew for each byte, as UTF-8. 0x00 is a
-// blank; the tab stays a tab so that columns still line up.
-constexpr std::array<const char*, 256> glyphs = {
-    // 0x00
-    " ",
-    "☺",
-    "☻",
-    "♥",
-    "♦",
-    "♣",
-    "♠",
-    "•",
-    "◘",
-    "\t",
-    "◙",
-    "♂",
-    "♀",
-    "♪",
-    "♫",
-    "☼",
-    // 0x10
-    "►",
-    "◄",
-    "↕",
-    "‼",
-    "¶",
-    "§",
-    "▬",
-    "↨",
-    "↑",
-    "↓",
-    "→",
-    "←",
-    "∟",
-    "↔",
-    "▲",
-    "▼",
-    // 0x20
-    " ",
-    "!",
-    "\"",
-    "#",
-    "$",
-    "%",
-    "&",
-    "'",
-    "(",
-    ")",
-    "*",
-    "+",
-    ",",
-    "-",
-    ".",
-    "/",
-    // 0x30
-    "0",
-    "1",
-    "2",
-    "3",
-    "4",
-    "5",
-    "6",
-    "7",
-    "8",
-    "9",
-    ":",
-    ";",
-    "<",
-    "=",
-    ">",
-    "?",
-    // 0x40
-    "@",
-    "A",
-    "B",
-    "C",
-    "D",
-    "E",
-    "F",
-    "G",
-    "H",
-    "I",
-    "J",
-    "K",
-    "L",
-    "M",
-    "N",
-    "O",
-    // 0x50
-    "P",
-    "Q",
-    "R",
-    "S",
-    "T",
-    "U",
-    "V",
-    "W",
-    "X",
-    "Y",
-    "Z",
-    "[",
-    "\\",
-    "]",
-    "^",
-    "_",
-    // 0x60
-    "`",
-    "a",
-    "b",
-    "c",
-    "d",
-    "e",
-    "f",
-    "g",
-    "h",
-    "i",
-    "j",
-    "k",
-    "l",
-    "m",
-    "n",
-    "o",
-    // 0x70
-    "p",
-    "q",
-    "r",
-    "s",
-    "t",
-    "u",
-    "v",
-    "w",
-    "x",
-    "y",
-    "z",
-    "{",
-    "|",
-    "}",
-    "~",
-    "⌂",
-    // 0x80
-    "Ç",
-    "ü",
-    "é",
-    "â",
-    "ä",
-    "à",
-    "å",
-    "ç",
-    "ê",
-    "ë",
-    "è",
-    "ï",
-    "î",
-    "ì",
-    "Ä",
-    "Å",
-    // 0x90
-    "É",
-    "æ",
-    "Æ",
-    "ô",
-    "ö",
-    "ò",
-    "û",
-    "ù",
-    "ÿ",
-    "Ö",
-    "Ü",
-    "¢",
-    "£",
-    "¥",
-    "₧",
-    "ƒ",
-    // 0xA0
-    "á",
-    "í",
-    "ó",
-    "ú",
-    "ñ",
-    "Ñ",
-    "ª",
-    "º",
-    "¿",
-    "⌐",
-    "¬",
-    "½",
-    "¼",
-    "¡",
-    "«",
-    "»",
-    // 0xB0
-    "░",
-    "▒",
-    "▓",
-    "│",
-    "┤",
-    "╡",
-    "╢",
-    "╖",
-    "╕",
-    "╣",
-    "║",
-    "╗",
-    "╝",
-    "╜",
-    "╛",
-    "┐",
-    // 0xC0
-    "└",
-    "┴",
-    "┬",
-    "├",
-    "─",
-    "┼",
-    "╞",
-    "╟",
-    "╚",
-    "╔",
-    "╩",
-    "╦",
-    "╠",
-    "═",
-    "╬",
-    "╧",
-    // 0xD0
-    "╨",
-    "╤",
-    "╥",
-    "╙",
-    "╘",
-    "╒",
-    "╓",
-    "╫",
-    "╪",
-    "┘",
-    "┌",
-    "█",
-    "▄",
-    "▌",
-    "▐",
-    "▀",
-    // 0xE0
-    "α",
-    "ß",
-    "Γ",
-    "π",
-    "Σ",
-    "σ",
-    "µ",
-    "τ",
-    "Φ",
-    "Θ",
-    "Ω",
-    "δ",
-    "∞",
-    "φ",
-    "ε",
-    "∩",
-    // 0xF0
-    "≡",
-    "±",
-    "≥",
-    "≤",
-    "⌠",
-    "⌡",
-    "÷",
-    "≈",
-    "°",
-    "∙",
-    "·",
-    "√",
-    "ⁿ",
-    "²",
-    "■",
-    "\u00A0",
+// Each glyph's UTF-8 text, made from its code point when the program is
+// built: the console writes it as it is.
+struct Glyph {
+  char text[4];  // the glyphs are in the Basic Multilingual Plane: 3 bytes at most
 };
 
-static_assert(std::string_view(glyphs[0x09]) == "\t");
-static_assert(std::string_view(glyphs[0x1B]) == "\xE2\x86\x90");  // U+2190
-static_assert(std::string_view(glyphs[0x41]) == "A");
-static_assert(std::string_view(glyphs[0x7F]) == "\xE2\x8C\x82");  // U+2302
-static_assert(std::string_view(glyphs[0xB3]) == "\xE2\x94\x82");  // U+2502
-static_assert(std::string_view(glyphs[0xFF]) == "\xC2\xA0");      // U+00A0
+constexpr std::array<Glyph, 256> make_glyphs() {
+  std::array<Glyph, 256> made{};
+  for (std::size_t b = 0; b < made.size(); ++b) {
+    made[b].text[utf8_encode(cp437_code_points[b], made[b].text)] = '\0';
+  }
+  return made;
+}
+
+constexpr std::array<Glyph, 256> glyphs = make_glyphs();
+
+static_assert(std::string_view(glyphs[0x09].text) == "\t");
+static_assert(std::string_view(glyphs[0x1B].text) == "\xE2\x86\x90");  // U+2190
+static_assert(std::string_view(glyphs[0x41].text) == "A");
+static_assert(std::string_view(glyphs[0x7F].text) == "\xE2\x8C\x82");  // U+2302
+static_assert(std::string_view(glyphs[0xB3].text) == "\xE2\x94\x82");  // U+2502
+static_assert(std::string_view(glyphs[0xFF].text) == "\xC2\xA0");      // U+00A0
 
 }  // namespace
 
 const char* cp437_glyph(unsigned char b) {
-  return glyphs[b];
+  return glyphs[b].text;
 }
 
 }  // namespace platform

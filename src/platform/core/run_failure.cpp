@@ -34,4 +34,10 @@ bool run_failed() {
   return failed;
 }
 
+// Declared for the tests over the fake host in core/core_reset.h, which the
+// DOS build, sharing this file, does not have.
+void reset_run_failure() {
+  failed = false;
+}
+
 }  // namespace platform

@@ -7,7 +7,7 @@ ENTRY(_start)
 SECTIONS
 {
   . = 0x100;
-  .text : { *(.text.start) *(.text .text.*) }
+  .text : { KEEP(*(.text.start)) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
   .bss (NOLOAD) : {

@@ -96,6 +96,26 @@ void write_output(std::string_view text) {
   put_masked(text, [](std::string_view run) { append(run.data(), run.size()); });
 }
 
+// A DOS name is text like any other.
+std::size_t write_host_name(std::string_view name) {
+  write_output(name);
+  return name.size();
+}
+
+std::size_t host_name_columns(std::string_view name) {
+  return name.size();
+}
+
+// DOS writes bytes as they are; what the screen makes of UTF-8 acts on
+// nothing.
+bool output_takes_utf8() {
+  return true;
+}
+
+void write_utf8(std::string_view text) {
+  append(text.data(), text.size());
+}
+
 // On the console each line shows when it ends; into a file or a pipe the
 // buffer fills first.
 void write_line_end() {

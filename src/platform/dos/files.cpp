@@ -21,6 +21,23 @@ bool close_handle(std::uint16_t handle) {
   return !dos::call_dos(r);
 }
 
+// Copies the text into out with a zero byte; false, with out empty, when it
+// does not fit.
+bool copy_path_text(const char* text, std::span<char> out) {
+  if (out.empty()) return false;
+  std::size_t length = 0;
+  while (text[length] != '\0') {
+    if (length + 1 == out.size()) {
+      out[0] = '\0';
+      return false;
+    }
+    out[length] = text[length];
+    ++length;
+  }
+  out[length] = '\0';
+  return true;
+}
+
 // A path of a directory of the drive, from its root, for 3Bh.
 constexpr std::size_t directory_path_size = 3 + 64 + 1;
 
@@ -135,6 +152,20 @@ bool names_path_from_root(const char* /*text*/) {
 // nothing to rename.
 bool with_dos_names(const char* /*text*/, std::string_view /*marks*/, std::span<char> /*out*/) {
   return false;
+}
+
+// DOS names are the names, and DOS paths the paths: each is given back as
+// the search found it.
+bool host_name(const char* dos_path, std::span<char> out) {
+  const char* name = dos_path;
+  for (const char* at = dos_path; *at != '\0'; ++at) {
+    if (*at == '\\' || *at == '/' || *at == ':') name = at + 1;
+  }
+  return copy_path_text(name, out);
+}
+
+bool host_path(const char* dos_path, std::span<char> out) {
+  return copy_path_text(dos_path, out);
 }
 
 }  // namespace platform

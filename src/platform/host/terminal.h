@@ -33,6 +33,11 @@ bool text_is_utf8();
 // Writes all the bytes to standard output: 0, or the host's error number of
 // the failure. A closed pipe downstream ends the process quietly.
 int write_output(const char* data, std::size_t size);
+// Writes a name as the host gives names (host_name) into out in the encoding
+// of standard output where that is not UTF-8: on a POSIX host its bytes, on
+// Windows the console's code page, '?' for a character the page lacks.
+// Returns the bytes written; the name is cut where out is full.
+std::size_t name_for_output(std::string_view name, std::span<char> out);
 // Best effort: nothing is left to tell if standard error fails.
 void write_error(std::string_view text);
 // The host's text for one of its error numbers.

@@ -520,4 +520,54 @@ TEST(WindowsConsole, GlyphsRowsAndKeysOnAConsole) {
   EXPECT_NE(result.out.find("[input mode kept]"), std::string::npos) << result.out;
 }
 
+// /S /C /P on a console: the blocks below page on from the spec's own.
+TEST(WindowsConsole, TheBlocksBelowPageOnWithSlashS) {
+  TempDir dir;
+  const std::string guide = test_support::guide_bytes({.title = "Guide", .credits = {"By us"}});
+  for (const char* name :
+       {"tree/top.ng", "tree/one/a.ng", "tree/one/two/b.ng", "tree/three/c.ng"}) {
+    dir.write_file(name, guide);
+  }
+  // Pages of 9 lines: the banner, TOP.NG's block of 6 and the blank line
+  // before ONE's heading.
+  test_support::ConsoleSession console({ON_CONSOLE, TOMESCAN_BINARY, "/S", "/C", "/P", "tree"},
+                                       dir.path(), 80, 10);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.wait_for("Press a key")) << console.output();
+  EXPECT_NE(console.output().find("By us"), std::string::npos) << console.output();
+  EXPECT_EQ(console.output().find("Directory of tree\\ONE"), std::string::npos) << console.output();
+  console.type("xy");
+  const RunResult result = console.finish();
+  EXPECT_EQ(result.exit_status, 0) << result.out;
+  EXPECT_NE(result.out.find("Directory of tree\\ONE\\TWO\\*.NG;tree\\ONE\\TWO\\*.EH"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("Total: 1,768 bytes in 4 NG file(s) in 4 directories"),
+            std::string::npos)
+      << result.out;
+}
+
+// /L: the long name from the file's UTF-16 name, in the console's code page
+// into a pipe (under Wine, as on most consoles, 437: "\x82" for "é", '?'
+// for what the page lacks), and as it is on a console.
+TEST(WindowsOutput, LongNamesInTheConsolesCodePageIntoAPipe) {
+  TempDir dir;
+  dir.write_file("Caf\xC3\xA9 \xE6\x97\xA5 Guide.ng", test_support::guide_bytes({.title = "T"}));
+  dir.write_file("a.ng", test_support::guide_bytes({.title = "A"}));
+  const RunResult result = test_support::run_tomescan({"/L"}, {.cwd = dir.path()});
+  ASSERT_EQ(result.exit_status, 0);
+  EXPECT_NE(result.out.find("\na.ng             442 "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\nCaf\x82 ? Guide.ng     442 "), std::string::npos) << result.out;
+}
+
+TEST(WindowsConsole, LongNamesAsTheyAreOnAConsole) {
+  TempDir dir;
+  dir.write_file("Caf\xC3\xA9 \xE6\x97\xA5 Guide.ng", test_support::guide_bytes({.title = "T"}));
+  test_support::ConsoleSession console({ON_CONSOLE, TOMESCAN_BINARY, "/L"}, dir.path());
+  ASSERT_TRUE(console.started());
+  const RunResult result = console.finish();
+  EXPECT_EQ(result.exit_status, 0) << result.out;
+  EXPECT_NE(result.out.find("Caf\xC3\xA9 \xE6\x97\xA5 Guide.ng"), std::string::npos) << result.out;
+}
+
 }  // namespace

@@ -12,6 +12,8 @@ namespace lister {
 struct ListerOptions {
   bool pause;           // /P
   bool credits;         // /C
+  bool long_names;      // /L: the host's own names in the file lines
+  bool catalogue;       // --json: the catalogue instead of the listing
   bool subdirectories;  // /S: the directories below each spec's too
 };
 extern ListerOptions options;
@@ -43,6 +45,9 @@ void show_usage();
 // True when an argument is "--version" and no option before it ends the run
 // (/?, --help, an invalid option): the run then writes the version line alone.
 bool asks_for_version(std::span<const char* const> arguments);
+// True when an option is "--json" and no option before it ends the run: the
+// catalogue then takes the listing's place, banner included.
+bool asks_for_catalogue(std::span<const char* const> arguments);
 // The program's name and its release version, one line.
 void show_version();
 

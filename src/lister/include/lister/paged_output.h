@@ -19,6 +19,11 @@ extern std::int16_t line_count;
 // continue..." when /P is on and a page is full.
 void print_line(const char* text);
 
+// The same for a file's line that starts with the host's name of the file
+// (/L): the name in the output's encoding, padded with blanks to the twelve
+// columns of a DOS name (a longer one written whole), then the rest.
+void print_named_line(std::string_view name, std::string_view rest);
+
 // The same for a line made of several pieces written one after another; for
 // lines that carry an argument of any length.
 void print_line(std::span<const std::string_view> pieces);

@@ -17,4 +17,10 @@ inline constexpr std::size_t spec_text_size = 100;
 // A token of a spec text: any that the spec list can hold.
 inline constexpr std::size_t spec_token_size = spec_text_size;
 
+// Names, paths and arguments are code page 437 text.
+inline constexpr bool names_are_utf8 = false;
+
+// The name of one entry, its DOS name, with its zero byte.
+inline constexpr std::size_t host_name_size = 13;
+
 }  // namespace platform

@@ -100,6 +100,10 @@ bool text_is_utf8() {
   return fake::console_state().console.utf8;
 }
 
+std::size_t name_for_output(std::string_view name, std::span<char> out) {
+  return name.copy(out.data(), out.size());
+}
+
 int write_output(const char* data, std::size_t size) {
   const fake::detail::OwnWork own;
   const std::lock_guard<std::mutex> held(fake::console_state().lock);

@@ -18,4 +18,12 @@ inline constexpr std::size_t spec_text_size = 2 * (path_max - 1) + 11 + 1;
 // A token holds the longest host path; a longer one cannot name a host path.
 inline constexpr std::size_t spec_token_size = path_max;
 
+// Names, paths and arguments are UTF-8: a POSIX name that is not keeps its
+// bytes; Windows names are UTF-16, given as UTF-8.
+inline constexpr bool names_are_utf8 = true;
+
+// The host's name of one entry with its zero byte: 255 UTF-16 units of a
+// Windows name take at most 765 bytes of UTF-8, a POSIX name 255 bytes.
+inline constexpr std::size_t host_name_size = 1024;
+
 }  // namespace platform

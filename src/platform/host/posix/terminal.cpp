@@ -350,6 +350,11 @@ bool text_is_utf8() {
   return locale_is_utf8();
 }
 
+// A POSIX name is bytes, which the locale's encoding reads as it will.
+std::size_t name_for_output(std::string_view name, std::span<char> out) {
+  return name.copy(out.data(), out.size());
+}
+
 int write_output(const char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <optional>
 
@@ -206,6 +207,22 @@ bool text_is_utf8() {
   // The console takes wide characters, whatever its code page: every glyph
   // can be shown. Files and pipes get the bytes of the console's code page.
   return is_console(standard(STD_OUTPUT_HANDLE));
+}
+
+std::size_t name_for_output(std::string_view name, std::span<char> out) {
+  wchar_t wide[wide_chunk];
+  const std::size_t units = to_wide(name, wide);
+  if (units == 0 || out.empty()) return 0;
+  // The page the console shows bytes in; a process without a console has
+  // the OEM page, which consoles start with.
+  UINT page = GetConsoleOutputCP();
+  if (page == 0) page = GetOEMCP();
+  // A character the page lacks is '?', never a look-alike ("e" for "é").
+  const DWORD flags = page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int bytes = WideCharToMultiByte(
+      page, flags, wide, static_cast<int>(units), out.data(),
+      static_cast<int>(std::min<std::size_t>(out.size(), INT_MAX)), nullptr, nullptr);
+  return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 }
 
 int write_output(const char* data, std::size_t size) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -56,14 +57,42 @@ constexpr void mask_acting_controls(std::span<char> text) noexcept {
   }
 }
 
+// Where the first acting control of the text stands, from `from` on (the
+// text's size when there is none). Nearly every line holds none: eight
+// bytes are tested at once, and only a word that may hold one is looked at
+// byte by byte.
+inline std::size_t find_acting_control(std::string_view text, std::size_t from) noexcept {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t high_bits = 0x8080808080808080;
+  std::size_t at = from;
+  while (at + 8 <= text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    // A byte below 0x20 (a tab among them), or one of 0x7F, sets its high
+    // bit in these; a byte of 0x80 or more never does. A borrow from such a
+    // byte may set a neighbour's too, which the byte test below sorts out.
+    const std::uint64_t below_space = (word - ones * 0x20) & ~word & high_bits;
+    const std::uint64_t from_delete = word ^ (ones * 0x7F);
+    const std::uint64_t is_delete = (from_delete - ones) & ~from_delete & high_bits;
+    if ((below_space | is_delete) != 0) {
+      for (const std::size_t end = at + 8; at < end; ++at) {
+        if (is_acting_control(static_cast<unsigned char>(text[at]))) return at;
+      }
+    } else {
+      at += 8;
+    }
+  }
+  while (at < text.size() && !is_acting_control(static_cast<unsigned char>(text[at]))) ++at;
+  return at;
+}
+
 // Gives the text to `put` as it is to be written out unchanged: its runs
 // without acting controls as they are, each acting control as "?".
 template <typename Put>
-constexpr void put_masked(std::string_view text, Put put) {
+void put_masked(std::string_view text, Put put) {
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && !is_acting_control(static_cast<unsigned char>(text[end]))) ++end;
+    const std::size_t end = find_acting_control(text, start);
     if (end > start) put(text.substr(start, end - start));
     if (end == text.size()) break;
     put(std::string_view(&masked_control, 1));

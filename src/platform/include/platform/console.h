@@ -14,6 +14,29 @@ namespace platform {
 // unchanged.
 void write_output(std::string_view text);
 
+// Appends a host's name of an entry, as host_name gives it, in the output's
+// encoding. Where text is UTF-8, its characters are written as they are and
+// each control character, and each byte that starts no UTF-8 character, as
+// '?'; elsewhere the name goes out in the host's encoding of names for its
+// output (on Windows the console's code page, '?' for what the page lacks)
+// with its control bytes as '?'. Returns the columns it takes: the
+// characters written where text is UTF-8, else the bytes. On DOS the name is
+// a DOS name, written as any text.
+std::size_t write_host_name(std::string_view name);
+
+// The columns that write_host_name gives for the name: its characters where
+// text is UTF-8, else its bytes.
+std::size_t host_name_columns(std::string_view name);
+
+// True when UTF-8 text may go out as it is: everywhere but on a terminal
+// whose text is not UTF-8, which would show it as other characters, and
+// might take some of its bytes for controls.
+bool output_takes_utf8();
+
+// Appends UTF-8 text unchanged, wherever the output goes; the caller keeps
+// control characters out of it (the catalogue, whose JSON escapes them).
+void write_utf8(std::string_view text);
+
 // Appends the host's line end ("\n", or CR LF where the host's text ends
 // lines so), never shown as glyphs.
 void write_line_end();

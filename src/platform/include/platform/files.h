@@ -66,4 +66,18 @@ bool names_path_from_root(const char* text);
 // names are all DOS names no component holds such a byte.
 bool with_dos_names(const char* text, std::string_view marks, std::span<char> out);
 
+// The host's own name of the entry that the DOS path names, zero-terminated
+// in out: on Linux its bytes, on Windows its UTF-16 name as UTF-8 (a lone
+// surrogate kept as the three bytes UTF-8 would give its code point); on DOS
+// the DOS name. False, with out empty, when the path names no entry or the
+// name does not fit out.
+bool host_name(const char* dos_path, std::span<char> out);
+
+// The path of that entry as a user of the host writes it, zero-terminated in
+// out: each component by its host name, with the host's separator, relative
+// to the current directory when the DOS path is (no root, no share, and no
+// drive but the current one); on DOS the DOS path itself. False, with out
+// empty, as for host_name.
+bool host_path(const char* dos_path, std::span<char> out);
+
 }  // namespace platform

@@ -3,7 +3,8 @@
 #include <cstddef>
 
 // The sizes of the platform being built, from its own include directory:
-// path_max, spec_text_size and spec_token_size.
+// path_max, spec_text_size, spec_token_size, host_name_size, and whether
+// names are UTF-8 (names_are_utf8).
 #include "platform_limits.h"
 
 namespace platform {
