@@ -19,7 +19,7 @@ import dosbox_suite
 import fat_image
 import freedos
 from dosbox import BANNER, utc
-from dosbox_suite import Case, spec_block
+from dosbox_suite import Case, nothing_found, spec_block
 
 
 def dos_date(year, month, day):
@@ -34,6 +34,8 @@ def real_kernel_fixture(e):
     e.add("ATTR\\SYSTEM.NG", dosbox.guide("System"), utc(1996, 2, 4, 11, 0))
     e.add("ROOT.NG", dosbox.guide("At the root"), utc(1996, 3, 1, 12, 0))
     e.add("STAMP\\STAMPED.NG", dosbox.guide("Stamped"), utc(1997, 7, 7, 7, 7))
+    e.add("TREEH\\VIS\\V.NG", dosbox.guide("Visible"), utc(1996, 2, 1, 8, 0))
+    e.add("TREEH\\HID\\H.NG", dosbox.guide("In a hidden one"), utc(1996, 2, 1, 8, 0))
 
 
 # Names that the FAT directory holds in this order, which is not theirs by name.
@@ -68,6 +70,13 @@ def real_kernel_cases(e):
              BANNER + spec_block("*.NG;*.EH", [e.line("ORDER\\" + name, f"Order {index}")
                                                for index, name in enumerate(ORDER)],
                                  3, 3 * size)),
+        # /S enters no hidden directory: find first offers none to a search
+        # for directories.
+        Case("/S leaves a hidden directory out", "C:\\", "/S E:\\TREEH",
+             BANNER + nothing_found("E:\\TREEH\\*.NG;E:\\TREEH\\*.EH") +
+             spec_block("E:\\TREEH\\VIS\\*.NG;E:\\TREEH\\VIS\\*.EH",
+                        [e.line("TREEH\\VIS\\V.NG", "Visible")], 1, size) +
+             [f"  Total: {size:,} bytes in 1 NG file(s) in 2 directories"]),
         # Its creation stamp is another: the listing shows the last write.
         Case("the last-write stamp", "C:\\", "E:\\STAMP\\*.NG",
              BANNER + spec_block("E:\\STAMP\\*.NG", [e.line("STAMP\\STAMPED.NG", "Stamped")], 1,
@@ -135,7 +144,7 @@ def main():
              fat_image.full_hard_disk(os.path.join(args.work, "f.img"), free=1024)]
     e = disks[2]
     fat_image.set_attributes(e, {"ATTR/HIDDEN.NG": "+h", "ATTR/READONLY.NG": "+r",
-                                 "ATTR/SYSTEM.NG": "+s"})
+                                 "ATTR/SYSTEM.NG": "+s", "TREEH/HID": "+h"})
     fat_image.set_creation_stamp(e, "STAMPED.NG", dos_date(2001, 1, 1), 0)
     put_in_order(e, args.work, image_fixture)
     more = real_kernel_cases(image_fixture) + package_cases(fixture)

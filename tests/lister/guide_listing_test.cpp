@@ -168,6 +168,10 @@ TEST_F(Listing, NoGuideIsOpenedOnceTheOutputIsGone) {
     if (!c.ahead) {
       EXPECT_LE(fake::calls(fake::Call::open_file), 4U);
     }
+    // The search stopped at the guide whose line failed: a further find
+    // would have begun a new read-ahead window (whose opens the counts above
+    // see only when the workers are quick enough).
+    EXPECT_STREQ(search::find_state.entry.name, "G001.NG");
   }
 }
 

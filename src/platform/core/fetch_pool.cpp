@@ -37,7 +37,7 @@ constexpr std::chrono::milliseconds give_back_patience{50};
 constexpr std::chrono::seconds reset_patience{1};
 
 enum class State : std::uint8_t {
-  free,       // the pool's, for reserve to hand out
+  free,       // the main thread's, for reserve to hand out
   filling,    // reserved: the main thread writes its request
   queued,     // submitted, in the queue, waiting for a worker
   running,    // taken off the queue: a worker (or the main thread) fetches it
@@ -150,26 +150,32 @@ class Pool {
 
   bool wait(ItemId id) {
     Place& wanted = place(id);
-    if (wanted.state == State::done) return true;
-    std::unique_lock<std::mutex> held = hold();
-    if (wanted.state == State::queued) {
-      // No worker has taken it: it is fetched here rather than waited for.
-      unlink(id);
-      wanted.state = State::running;
+    const State seen = wanted.state;
+    if (seen == State::done) return true;
+    // Queued as seen without the lock, it may have been taken since: the
+    // lock tells.
+    std::unique_lock<std::mutex> held(lock_, std::defer_lock);
+    if (seen == State::queued) {
+      lock_soon(held);
+      if (wanted.state == State::queued) {
+        // No worker has taken it: it is fetched here rather than waited for.
+        unlink(id);
+        wanted.state = State::running;
+        held.unlock();
+        const std::int64_t took = timed_fetch(item(id));
+        held.lock();
+        note_fetch(took);
+        wanted.state = State::done;
+        return true;
+      }
       held.unlock();
-      const std::int64_t took = timed_fetch(item(id));
-      held.lock();
-      note_fetch(took);
-      wanted.state = State::done;
-      return true;
     }
     // A local disk answers in microseconds: a few looks before sleeping.
-    held.unlock();
     for (int poll = 0; poll < polls_before_sleep; ++poll) {
       std::this_thread::yield();
       if (wanted.state == State::done) return true;
     }
-    held.lock();
+    lock_soon(held);
     const std::int64_t patience = patience_ns();
     const std::int64_t start = host::steady_ns();
     awaited_ = id;
