@@ -127,6 +127,23 @@ TEST_F(ReadAhead, EachEntryOfferedIsServedAsTheHostWouldGiveIt) {
   }
 }
 
+// A worker reads a file shorter than what it fetches once: the size its
+// open gave says where the file ends, with no further read to find it.
+TEST_F(ReadAhead, AShortFileIsFetchedInOneRead) {
+  for (int i = 0; i < many; ++i) dir.write_file(name_of(i), content_of(1) + std::string(99, 'x'));
+  const std::uint32_t reads_before = fake::calls(fake::Call::read_file);
+  int i = 0;
+  for (auto code = platform::find_first((dos(dir.path()) + "\\*.NG").c_str(), 0);
+       code == platform::dos_ok; code = platform::find_next(), ++i) {
+    const platform::FileHandle file = platform::open_file(found_path().c_str());
+    ASSERT_TRUE(served(file));
+    EXPECT_EQ(read_all(file, 100), content_of(1) + std::string(99, 'x'));
+    platform::close_file(file);
+  }
+  EXPECT_EQ(i, many);
+  EXPECT_EQ(fake::calls(fake::Call::read_file) - reads_before, static_cast<std::uint32_t>(many));
+}
+
 // The read-ahead follows the search that calls. A search begun before the
 // latest goes on with its own directory's facts, never with those fetched for
 // the other directory's entries of the same numbers.

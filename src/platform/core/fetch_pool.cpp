@@ -68,11 +68,15 @@ void fetch(Item& item) {
   }
   FileHandle file = no_file;
   if (host::open_file(item.path.text, file, item.file.size) != DosError::none) return;
-  // Fewer bytes than were asked for tell the end of the file only once a
-  // read gives none: a server may answer with less before it.
+  // A server may answer with fewer bytes than were asked for before the end
+  // of the file: the reads go on until the size that the open gave, or a
+  // read that gives none. Stopping at that size spares a short file the
+  // read that would only find its end.
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(item.file.size, sizeof item.file.bytes));
   std::size_t got = 0;
   DosError read = DosError::none;
-  while (got < sizeof item.file.bytes) {
+  while (got < wanted) {
     std::size_t part = 0;
     read = host::read_file(file, item.file.bytes + got, sizeof item.file.bytes - got, part);
     if (read != DosError::none || part == 0) break;
