@@ -65,22 +65,8 @@ std::string upper_ascii(std::string_view text) {
   return out;
 }
 
-// The fake host's rule for names without case: ASCII and the Latin-1
-// letters of UTF-8.
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    auto byte = static_cast<unsigned char>(out[i]);
-    if (byte >= 'a' && byte <= 'z') {
-      out[i] = static_cast<char>(byte - 'a' + 'A');
-    } else if (byte == 0xC3 && i + 1 < out.size()) {
-      byte = static_cast<unsigned char>(out[i + 1]);
-      if (byte >= 0xA0 && byte <= 0xBE && byte != 0xB7) out[i + 1] = static_cast<char>(byte - 0x20);
-      ++i;
-    }
-  }
-  return out;
-}
+// The fake host's rule for names without case.
+using fake::folded;
 
 constexpr std::size_t not_found = SIZE_MAX;
 

@@ -138,6 +138,11 @@ void set_console(const Console& console);
 // The terminal takes a new size, and says so as a SIGWINCH would.
 void resize_terminal(int rows, int columns);
 // What was written to standard output and standard error since the reset.
+// A name's ASCII letters and the Latin-1 letters of UTF-8 (C3 80-9E, C3 97
+// aside) upper-cased: the fake's rule for a host that finds names without
+// case, for a test's model to compare with.
+std::string folded(std::string_view name);
+
 std::string output();
 std::string error_output();
 // Keys that the pauses read, in order; past them, the input is at its end.

@@ -131,23 +131,6 @@ void touch(Node& directory) {
   directory.changed_ns = directory.modified_ns;
 }
 
-// ASCII letters and the Latin-1 letters of UTF-8 (C3 80-9E, C3 97 aside),
-// upper-cased: the rule of a file system that finds names without case.
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    auto byte = static_cast<unsigned char>(out[i]);
-    if (byte >= 'a' && byte <= 'z') {
-      out[i] = static_cast<char>(byte - 'a' + 'A');
-    } else if (byte == 0xC3 && i + 1 < out.size()) {
-      byte = static_cast<unsigned char>(out[i + 1]);
-      if (byte >= 0xA0 && byte <= 0xBE && byte != 0xB7) out[i + 1] = static_cast<char>(byte - 0x20);
-      ++i;
-    }
-  }
-  return out;
-}
-
 Child* child_named(Node& directory, std::string_view name, bool without_case) {
   for (Child& child : directory.children) {
     if (child.name == name) return &child;
@@ -299,6 +282,21 @@ DosError count_call(Call call) {
 }
 
 }  // namespace detail
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto byte = static_cast<unsigned char>(out[i]);
+    if (byte >= 'a' && byte <= 'z') {
+      out[i] = static_cast<char>(byte - 'a' + 'A');
+    } else if (byte == 0xC3 && i + 1 < out.size()) {
+      byte = static_cast<unsigned char>(out[i + 1]);
+      if (byte >= 0xA0 && byte <= 0xBE && byte != 0xB7) out[i + 1] = static_cast<char>(byte - 0x20);
+      ++i;
+    }
+  }
+  return out;
+}
 
 void reset() {
   const detail::OwnWork own;
