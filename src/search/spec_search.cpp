@@ -1,5 +1,6 @@
 #include "search/spec_search.h"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -89,6 +90,14 @@ void record_error(std::uint16_t code) {
 }
 
 // Finds on past the entries the filter refuses; the code of the last call.
+// The bit an entry must have to pass the filter: a request of one DOS bit
+// alone passes only entries with it (a search for directories).
+std::uint8_t required_bits(std::int16_t request) {
+  const auto dos_bits = static_cast<std::uint8_t>(request & dos_attribute_bits);
+  if ((request & accept_all_entries) != 0 || !std::has_single_bit(dos_bits)) return 0;
+  return dos_bits;
+}
+
 std::uint16_t skip_refused(std::uint16_t code) {
   while (code == platform::dos_ok && !entry_accepted()) code = platform::find_next();
   return code;
@@ -180,7 +189,8 @@ char* find_first_entry(const char* token, std::int16_t attribute, std::span<char
   hold_current_spec(trimmed);
   const auto dos_attribute = static_cast<std::uint8_t>(attribute & dos_attribute_bits);
   // The token as given, untrimmed, as DOS was given it: a token led by a tab finds nothing.
-  const std::uint16_t code = skip_refused(platform::find_first(token, dos_attribute));
+  const std::uint16_t code =
+      skip_refused(platform::find_first(token, dos_attribute, required_bits(attribute)));
   // File not found for a name without wildcards: it names nothing. No more
   // files is a pattern's normal end, and a name's whose entry is not a
   // plain file (a directory, a FIFO).

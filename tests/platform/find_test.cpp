@@ -284,6 +284,45 @@ TEST_F(Find, AnEndedSearchStaysEnded) {
   EXPECT_EQ(platform::find_next(), platform::dos_no_more_files);
 }
 
+// A search that requires directories (a walk of a tree) finds them and
+// nothing else, by a name and by a pattern, also where it continues after a
+// find first; it asks nothing of the files the enumeration said are files.
+TEST_F(Find, ASearchForDirectoriesAloneAsksNothingOfTheFilesItWasToldOf) {
+  struct Case {
+    const char* host;
+    fake::Shape shape;
+    std::uint32_t facts_asked;  // dots, directories, the dangling link; and files?
+  };
+  const Case cases[] = {
+      {"types told", {}, 5},
+      {"types hidden", {.enumeration_hides_types = true}, 8},
+      {"facts enumerated", {.enumeration_gives_facts = true}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    FakeTree tree;
+    fake::set_shape(c.shape);
+    tree.write_file("a.ng", "x");
+    tree.make_dir("b.dir");
+    tree.write_file("c.eh", "x");
+    fake::make_special(tree / "d.lnk");
+    tree.make_dir("e.dir");
+    tree.write_file("f.ng", "x");
+    const std::string all = dos(tree.path()) + "\\*.*";
+    const std::uint32_t asked_before = fake::calls(fake::Call::entry_info);
+    std::vector<std::string> names;
+    for (const Found& f : find_all(all, all_entries, platform::attr_directory)) {
+      names.push_back(f.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "B.DIR", "E.DIR"}));
+    EXPECT_EQ(fake::calls(fake::Call::entry_info) - asked_before, c.facts_asked);
+    EXPECT_TRUE(
+        find_all(dos(tree.path()) + "\\a.ng", all_entries, platform::attr_directory).empty());
+    EXPECT_EQ(find_all(dos(tree.path()) + "\\b.dir", all_entries, platform::attr_directory).size(),
+              1U);
+  }
+}
+
 TEST_F(Find, ADirectoryIsReadOncePerSearch) {
   dir.write_file("a.ng", "x");
   dir.write_file("c.ng", "x");

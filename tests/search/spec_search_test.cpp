@@ -161,6 +161,16 @@ TEST_F(SpecSearch, AttributeRequestChoosesTheEntries) {
   }
 }
 
+// A walk of a tree asks for directories alone: the files of a directory,
+// which the host's enumeration named as files, are not examined for it.
+TEST_F(SpecSearch, ARequestForDirectoriesAloneExaminesNoFile) {
+  for (int i = 0; i < 50; ++i) dir_.write_file("G" + std::to_string(i) + ".NG", "x");
+  dir_.make_dir("SUB");
+  const std::uint32_t examined = fake::calls(fake::Call::entry_info);
+  EXPECT_EQ(all_found("*.*", platform::attr_directory | search::skip_dot_entries), Names{"SUB"});
+  EXPECT_EQ(fake::calls(fake::Call::entry_info) - examined, 3U);  // ".", ".." and SUB
+}
+
 TEST_F(SpecSearch, RefusedEntriesInARowAreAllPassedOver) {
   // The platform offers plain files to every request; asked for read-only
   // files, the filter refuses the writable ones.

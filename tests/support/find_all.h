@@ -21,13 +21,14 @@ struct Found {
 
 // Every entry a search yields, in order, through a record of its own at the
 // transfer address; the caller's transfer address is given back.
-inline std::vector<Found> find_all(const std::string& pattern, std::uint8_t attribute) {
+inline std::vector<Found> find_all(const std::string& pattern, std::uint8_t attribute,
+                                   std::uint8_t required = 0) {
   platform::FindRecord record{};
   platform::FindRecord* const caller = platform::get_transfer_area();
   platform::set_transfer_area(&record);
   std::vector<Found> found;
-  for (auto code = platform::find_first(pattern.c_str(), attribute); code == platform::dos_ok;
-       code = platform::find_next()) {
+  for (auto code = platform::find_first(pattern.c_str(), attribute, required);
+       code == platform::dos_ok; code = platform::find_next()) {
     found.push_back({record.name, record.attribute});
   }
   platform::set_transfer_area(caller);

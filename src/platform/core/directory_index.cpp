@@ -31,10 +31,17 @@ struct KeptShortName {
   DosName name;
 };
 
+// An entry that the enumeration told is no directory, by the offset of its
+// name.
+struct NoDirectory {
+  std::uint32_t name_at;
+};
+
 // What the enumeration gave besides the names, each in the order read.
 struct Enumerated {
   std::vector<GivenInfo> given;
   std::vector<KeptShortName> short_names;
+  std::vector<NoDirectory> no_directories;
 };
 
 bool operator<(const DosKey& a, const DosKey& b) {
@@ -72,6 +79,7 @@ DosError read_names(DirectoryIndex& index, Enumerated& enumerated) {
   while ((error = host::next_entry(index.open, entry)) == DosError::none) {
     const auto name_at = static_cast<std::uint32_t>(index.names.size());
     if (entry.has_info) enumerated.given.push_back({name_at, entry.info});
+    if (entry.no_directory) enumerated.no_directories.push_back({name_at});
     if (!entry.short_name.empty() && entry.short_name.size() < dos_name_size) {
       KeptShortName& kept = enumerated.short_names.emplace_back(KeptShortName{name_at, {}});
       kept.name.text[entry.short_name.copy(kept.name.text, dos_name_size - 1)] = '\0';
@@ -166,6 +174,16 @@ void make_fold_order(DirectoryIndex& index) {
   index.fold_made = true;
 }
 
+// What the enumeration told of the entries' types stands as long as the
+// index does: an entry becomes a directory only by a change of the
+// directory, which reads it again.
+void take_types(DirectoryIndex& index, const std::vector<NoDirectory>& no_directories) {
+  index.no_directory.assign(index.host_names.size(), false);
+  for (std::uint32_t id = index.dot_count; id < index.host_names.size(); ++id) {
+    index.no_directory[id] = read_for(index, no_directories, id) != nullptr;
+  }
+}
+
 // The facts that the enumeration gave stand until they are forgotten.
 void take_given(DirectoryIndex& index, const std::vector<GivenInfo>& given) {
   index.facts_enumerated = 2 * given.size() > index.host_names.size() - index.dot_count;
@@ -245,6 +263,7 @@ DosError read_index(DirectoryIndex& index, const HostPath& directory) {
   index.states.assign(index.host_names.size(), FactsState::unknown);
   index.infos.resize(index.host_names.size());
   take_given(index, enumerated.given);
+  take_types(index, enumerated.no_directories);
   return DosError::none;
 }
 

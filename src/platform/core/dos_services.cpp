@@ -48,7 +48,8 @@ constexpr std::uint8_t locus_block_device = 2;
 // A running search: which directory it reads, and the index it read, with
 // the token that says whether that index still stands as it was read.
 struct SearchContext {
-  std::uint32_t serial;  // the generation its find first started; 0: free
+  std::uint32_t serial;   // the generation its find first started; 0: free
+  std::uint8_t required;  // attribute bits an entry must have to be offered
   HostPath directory;
   IndexRef index;
   Token made;
@@ -122,16 +123,27 @@ void write_record(FindRecord& record, const Continuation& next, std::string_view
   record = out;
 }
 
-// Offers the next entry from the continuation's position on.
-DosError continue_search(DirectoryIndex& index, Continuation& next, FindRecord& record) {
+// True when a search with the attribute and the required bits offers an
+// entry of the attribute.
+bool taken(std::uint8_t entry_attribute, std::uint8_t attribute, std::uint8_t required) {
+  return offered(entry_attribute, attribute) && (entry_attribute & required) == required;
+}
+
+// Offers the next entry from the continuation's position on. A search that
+// requires directories passes the entries the enumeration told are none
+// without asking for their facts: a walk of a tree asks nothing of its files.
+DosError continue_search(DirectoryIndex& index, Continuation& next, std::uint8_t required,
+                         FindRecord& record) {
   read_ahead::follow(index, next.pattern, next.attribute, next.position);
   const std::uint32_t length = search_length(index);
+  const bool directories_only = (required & attr_directory) != 0;
   for (std::uint32_t position = next.position; position < length; ++position) {
     if (!matches_laid_out(next.pattern, search_name(index, position))) continue;
     const std::uint32_t id = search_entry(index, position);
+    if (directories_only && index.no_directory[id]) continue;
     EntryInfo info{};
     if (read_ahead::entry_info(index, id, info) != DosError::none ||
-        !offered(info.attribute, next.attribute)) {
+        !taken(info.attribute, next.attribute, required)) {
       continue;
     }
     next.position = position + 1;
@@ -150,14 +162,14 @@ DosError continue_search(DirectoryIndex& index, Continuation& next, FindRecord& 
 // has that host name; else the search's answer.
 std::optional<DosError> find_by_host_name(DirectoryIndex& index, std::string_view name,
                                           LookupFrom from, std::uint8_t attribute,
-                                          FindRecord& record) {
+                                          std::uint8_t required, FindRecord& record) {
   std::uint32_t id = 0;
   EntryInfo info{};
   if (!find_entry(index, name, from, id) || entry_info(index, id, info) != DosError::none ||
       entry_dos_name(index, id).empty()) {
     return std::nullopt;
   }
-  if (!offered(info.attribute, attribute)) return DosError::no_more_files;
+  if (!taken(info.attribute, attribute, required)) return DosError::no_more_files;
   Continuation ended{};
   ended.context = no_context;
   write_record(record, ended, entry_dos_name(index, id), info);
@@ -169,7 +181,7 @@ std::optional<DosError> find_by_host_name(DirectoryIndex& index, std::string_vie
 // under the name as given (no DOS name can be made without reading the
 // directory), so that the path built from it leads to the same entry.
 DosError find_unindexed(const HostPath& directory, std::string_view name, std::uint8_t attribute,
-                        FindRecord& record) {
+                        std::uint8_t required, FindRecord& record) {
   HostPath named;
   copy_path(named, directory);
   EntryInfo info{};
@@ -179,15 +191,15 @@ DosError find_unindexed(const HostPath& directory, std::string_view name, std::u
   // A directory that may not be searched either refuses the name itself.
   const DosError error = host::path_info(named.text, info);
   if (error != DosError::none) return error;
-  if (!offered(info.attribute, attribute)) return DosError::no_more_files;
+  if (!taken(info.attribute, attribute, required)) return DosError::no_more_files;
   Continuation ended{};
   ended.context = no_context;
   write_record(record, ended, name, info);
   return DosError::none;
 }
 
-DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t serial,
-                      FindRecord& record) {
+DosError start_search(const char* pattern, std::uint8_t attribute, std::uint8_t required,
+                      std::uint32_t serial, FindRecord& record) {
   if (pattern == nullptr || has_control_byte(pattern)) return DosError::file_not_found;
   DosPath path{};
   DosError error = split_dos_path(pattern, path);
@@ -203,11 +215,12 @@ DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t
     error = open_index(context.directory, context.index, IndexUse::search);
   if (error == DosError::access_denied && !has_wildcards(path.name) && !path.name.empty()) {
     keep_searched_directory(path, context.directory);
-    return find_unindexed(context.directory, path.name, attribute, record);
+    return find_unindexed(context.directory, path.name, attribute, required, record);
   }
   if (error != DosError::none) return error;
   keep_searched_directory(path, context.directory);
   context.serial = serial;
+  context.required = required;
   context.made = index_token();
   next.attribute = attribute;
   next.serial = serial;
@@ -221,11 +234,11 @@ DosError start_search(const char* pattern, std::uint8_t attribute, std::uint32_t
     const LookupFrom from =
         is_dos_valid_name(path.name) ? LookupFrom::exact : LookupFrom::host_name;
     if (const std::optional<DosError> found =
-            find_by_host_name(index, path.name, from, attribute, record)) {
+            find_by_host_name(index, path.name, from, attribute, required, record)) {
       return *found;
     }
   }
-  error = continue_search(index, next, record);
+  error = continue_search(index, next, required, record);
   // A name without wildcards that no entry has is not there at all: file not
   // found, as DOS says it; one whose entry the attribute does not offer (a
   // directory, a FIFO) finds no more files.
@@ -252,7 +265,7 @@ DosError resume_search(FindRecord& record) {
     const char* name_end = std::find(record.name, record.name + sizeof record.name, '\0');
     next.position = search_position_after(index_in(ref), std::string_view(record.name, name_end));
   }
-  return continue_search(index_in(ref), next, record);
+  return continue_search(index_in(ref), next, context.required, record);
 }
 
 }  // namespace
@@ -271,9 +284,9 @@ void set_transfer_area(FindRecord* area) {
   transfer_area = area != nullptr ? area : &default_area;
 }
 
-std::uint16_t find_first(const char* pattern, std::uint8_t attribute) {
+std::uint16_t find_first(const char* pattern, std::uint8_t attribute, std::uint8_t required) {
   FindRecord& record = *transfer_area;
-  const DosError error = start_search(pattern, attribute, start_generation(), record);
+  const DosError error = start_search(pattern, attribute, required, start_generation(), record);
   if (error != DosError::none) end_search(record, error);
   return dos_code(error);
 }

@@ -31,6 +31,13 @@ constexpr int polls_before_sleep = 64;
 constexpr std::chrono::milliseconds clock_look{1};
 // Times a thread tries the pool's lock before it sleeps on it.
 constexpr int lock_spins = 100;
+// A worker that finds no work looks for more this many times, giving its
+// core away between looks, before it sleeps; a few workers at a time. A walk
+// of a tree starts a search of a few dozen entries every few hundred
+// microseconds: workers that are awake for it take its items without the
+// search paying to wake them, and wake the others.
+constexpr int work_looks_before_sleep = 256;
+constexpr unsigned awake_idle_workers = 2;
 // How long giving back waits for fetches in flight to close their files,
 // and a test's reset for those that an earlier test abandoned.
 constexpr std::chrono::milliseconds give_back_patience{50};
@@ -141,11 +148,12 @@ class Pool {
 
   void submit(std::span<const ItemId> filled, std::span<const ItemId> unused) {
     for (const ItemId id : unused) place(id).state = State::free;
+    if (filled.empty()) return;
     bool wake = false;
     {
       const std::unique_lock<std::mutex> held = hold();
       for (const ItemId id : filled) enqueue(id);
-      wake = !filled.empty() && idle_ != 0 && running_ < allowed_;
+      wake = looking_ == 0 && idle_ != 0 && running_ < allowed_;
     }
     // One worker: each worker that takes an item wakes the next while work
     // is left, so that the main thread never pays for waking the whole pool.
@@ -280,12 +288,14 @@ class Pool {
     queued.next = no_item;
     (last_ == no_item ? first_ : place(last_).next) = id;
     last_ = id;
+    queued_.fetch_add(1, std::memory_order_relaxed);
   }
 
   void unlink(ItemId id) {
     const Place& leaving = place(id);
     (leaving.previous == no_item ? first_ : place(leaving.previous).next) = leaving.next;
     (leaving.next == no_item ? last_ : place(leaving.next).previous) = leaving.previous;
+    queued_.fetch_sub(1, std::memory_order_relaxed);
   }
 
   // The usual length of a fetch, a running mean.
@@ -298,10 +308,27 @@ class Pool {
     return std::max(least_patience_ns, patience_in_fetches * mean_fetch_ns_);
   }
 
+  // Looks for work with the lock let go, a while; false at once when enough
+  // workers are looking already. True when work is queued now: a submit
+  // that counted this worker as looking woke no one for it.
+  bool look_for_work(std::unique_lock<std::mutex>& held) {
+    if (looking_ >= awake_idle_workers || running_ >= allowed_) return false;
+    ++looking_;
+    held.unlock();
+    for (int look = 0; look < work_looks_before_sleep; ++look) {
+      std::this_thread::yield();
+      if (queued_.load(std::memory_order_relaxed) != 0) break;
+    }
+    lock_soon(held);
+    --looking_;
+    return first_ != no_item;
+  }
+
   void work() {
     std::unique_lock<std::mutex> held(lock_);
     for (;;) {
       while (first_ == no_item || running_ >= allowed_) {
+        if (look_for_work(held)) continue;
         ++idle_;
         work_ready_.wait(held);
         --idle_;
@@ -335,6 +362,10 @@ class Pool {
   Place places_[item_count];
   ItemId first_ = no_item;  // the queue
   ItemId last_ = no_item;
+  // Items in the queue, also for the workers that look for work without the
+  // lock.
+  std::atomic<unsigned> queued_{0};
+  unsigned looking_ = 0;  // workers looking for work, awake
   unsigned idle_ = 0;     // workers waiting for work
   unsigned running_ = 0;  // fetches the workers are making
   unsigned allowed_ = 0;  // fetches that may run at once

@@ -1,5 +1,6 @@
 #include "platform/core/read_ahead.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -21,9 +22,13 @@ constexpr std::uint32_t window = fetch_pool::window_items;
 // Free places in the window that are filled at once, so that workers are
 // woken for a batch of entries, not for each.
 constexpr std::uint32_t refill_batch = 32;
-// With this many entries ahead the pool pays on any storage; with fewer it
-// starts only once a host call of the search has been this slow.
+// With this many entries ahead, in the search and the run's earlier ones
+// together, the pool pays on any storage: its workers are made once, and a
+// search of a few entries after many others (a walk of a tree of small
+// directories) pays only to wake them. With fewer it starts only once a host
+// call of the search has been this slow.
 constexpr std::uint32_t pays_from = 64;
+constexpr std::uint32_t least_worth_fetching = 4;
 constexpr std::int64_t slow_call_ns = 200'000;
 
 // The search being followed: the items from `first` on, in the order of
@@ -51,6 +56,9 @@ struct Session {
 };
 
 bool enabled = true;
+// The entries ahead of the run's searches when they began, counted up to
+// pays_from.
+std::uint32_t run_candidates = 0;
 Session session;
 
 ItemId window_item(std::uint32_t at) {
@@ -66,6 +74,8 @@ void drop_passed() {
 // Fills the window with the next entries whose names the pattern matches.
 void refill() {
   const std::uint32_t room = window - session.count;
+  // A search whose every entry was looked at has nothing more to fetch.
+  if (session.scan == session.length) return;
   if (room < refill_batch && session.count != 0) return;
   drop_passed();
   ItemId reserved[window];
@@ -162,7 +172,9 @@ void begin(const DirectoryIndex& index, const CompiledPattern& pattern, std::uin
   // ones below) opens no file: on local storage its entries' facts cost
   // less taken one by one than waking the pool for each directory of the
   // tree. On slow storage a slow call still starts it.
-  if (session.candidates >= pays_from && (request & attr_directory) == 0) start_fetching();
+  if ((request & attr_directory) != 0) return;
+  run_candidates = std::min(pays_from, run_candidates + session.candidates);
+  if (session.candidates >= least_worth_fetching && run_candidates >= pays_from) start_fetching();
 }
 
 // The item of the entry, fetched, from where the search stands on.
@@ -255,6 +267,7 @@ bool fetched_file(const HostPath& path, bool take, FetchedFile& out) {
 void reset_for_tests() {
   stop();
   enabled = true;
+  run_candidates = 0;
   fetch_pool::reset_for_tests();
 }
 

@@ -54,7 +54,7 @@ bool any_entry_named(const char* pattern) {
 
 }  // namespace
 
-std::uint16_t find_first(const char* pattern, std::uint8_t attribute) {
+std::uint16_t find_first(const char* pattern, std::uint8_t attribute, std::uint8_t /*required*/) {
   dos::note_search(pattern);
   dos::Registers r{dos::service(0x4E), 0, attribute, dos::offset_of(pattern), 0, 0};
   const bool failed = dos::call_dos(r);

@@ -28,6 +28,10 @@ struct Shape {
   // The host finds a name without regard to case, ASCII and the Latin-1
   // letters of UTF-8, as Windows does, when the index's rules find none.
   bool finds_names_without_case;
+  // The enumeration does not tell which entries are no directories (a
+  // file system that gives no entry types); else it tells it of files, as
+  // most POSIX file systems and Windows do.
+  bool enumeration_hides_types;
 };
 
 // Back to the start: an empty root, the current directory at the root, the

@@ -62,6 +62,7 @@ struct Listed {
   std::string name;
   std::string short_name;
   EntryInfo info;
+  bool no_directory;
 };
 
 struct OpenDirectory {
@@ -530,7 +531,9 @@ DosError open_directory(const char* path, Directory& out, DirectoryFacts& facts)
                           0,
                           s.shape.enumeration_gives_facts});
   for (const fake::Child& child : found.node->children) {
-    open->entries.push_back({child.name, child.node->short_name, fake::info_of(*child.node)});
+    open->entries.push_back(
+        {child.name, child.node->short_name, fake::info_of(*child.node),
+         !s.shape.enumeration_hides_types && child.node->kind == fake::Kind::file});
   }
   facts.stamp = fake::stamp_of(*found.node);
   facts.is_root = found.node == s.root;
@@ -551,6 +554,7 @@ DosError next_entry(Directory& directory, HostEntry& out) {
   out.name = entry.name;
   out.short_name = entry.short_name;
   out.has_info = open.gives_facts;
+  out.no_directory = entry.no_directory;
   out.info = entry.info;
   return DosError::none;
 }

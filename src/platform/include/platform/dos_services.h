@@ -75,7 +75,14 @@ inline bool passes_filter(std::uint8_t entry_attribute, std::uint8_t request) {
 // and system entries only when `attribute` asks for them. Returns dos_ok with
 // the whole record written at the transfer address, or a DOS error code; a
 // failure marks the record's search as ended.
-std::uint16_t find_first(const char* pattern, std::uint8_t attribute);
+//
+// `required` are bits the caller takes an entry only with, as the long-name
+// find first of later DOS versions takes them: the search may leave out
+// entries without them, so that a search for the directories of a tree need
+// not examine its files. The core over a host leaves every such entry out;
+// DOS's own find first has no such request and offers them, and the caller
+// sets them apart as before.
+std::uint16_t find_first(const char* pattern, std::uint8_t attribute, std::uint8_t required = 0);
 
 // Continues the search whose record is at the transfer address (also after
 // the record was copied away and back). Returns as find_first; a search that
