@@ -16,6 +16,24 @@ command -v "$tidy" >/dev/null || { echo "tidy.sh: $tidy is not installed" >&2; e
   exit 2
 }
 
+# A source that two libraries compile, the host's and the fake host's, has a
+# command for each, and clang-tidy would check it once for every command. The
+# fake host's facts are POSIX's (src/platform/host/fake/host_constants.h), so
+# one check with the host's own command is enough: the checks read the
+# compile commands of one entry a file, the host's where there is one.
+commands=$(mktemp -d)
+trap 'rm -rf "$commands"' EXIT
+python3 - "$build/compile_commands.json" "$commands/compile_commands.json" <<'PY'
+import json, sys
+entries = json.load(open(sys.argv[1]))
+chosen = {}
+for entry in entries:
+    fake = "_fake.dir/" in entry["command"]
+    if entry["file"] not in chosen or (chosen[entry["file"]][0] and not fake):
+        chosen[entry["file"]] = (fake, entry)
+json.dump([entry for _, entry in chosen.values()], open(sys.argv[2], "w"), indent=1)
+PY
+
 # Each file's findings are printed whole, so that parallel runs do not mix;
 # the count of warnings in system headers that clang-tidy hides is left out.
 # Only the sources that the build compiles are checked: another host's folder
@@ -44,7 +62,7 @@ if find src -name '*.cpp' -print0 | sort -z | compiled |
     status=$?
     out=$(printf "%s\n" "$out" | grep -v "^[0-9]* warnings\? generated\.$")
     [ -z "$out" ] || printf "%s\n" "$out"
-    exit $status' "$tidy" "$build" "$cross_args"; then
+    exit $status' "$tidy" "$commands" "$cross_args"; then
   echo "tidy.sh: no findings"
 else
   echo "tidy.sh: findings above" >&2
