@@ -45,6 +45,13 @@ void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::ui
 // it stops, and nothing fetched for it is served.
 void forget_index(const DirectoryIndex& index);
 
+// The program will search the index with the pattern and attribute request
+// next, from its first entry (expect_search, dos_services.h): once the
+// running search has nothing more to fetch, the workers fetch for that one,
+// and when it begins it takes what they fetched, as the host gave it since
+// this call. One search is expected at a time; a later call replaces it.
+void expect(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t attribute);
+
 // The program waits on the user: whatever was fetched ahead would be old by
 // the time the search goes on. The work stops, and a search that goes on
 // then fetches afresh from where it stands.
