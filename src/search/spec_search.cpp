@@ -1,6 +1,5 @@
 #include "search/spec_search.h"
 
-#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -94,7 +93,8 @@ void record_error(std::uint16_t code) {
 // alone passes only entries with it (a search for directories).
 std::uint8_t required_bits(std::int16_t request) {
   const auto dos_bits = static_cast<std::uint8_t>(request & dos_attribute_bits);
-  if ((request & accept_all_entries) != 0 || !std::has_single_bit(dos_bits)) return 0;
+  const bool one_bit = dos_bits != 0 && (dos_bits & (dos_bits - 1)) == 0;
+  if ((request & accept_all_entries) != 0 || !one_bit) return 0;
   return dos_bits;
 }
 

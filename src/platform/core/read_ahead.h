@@ -9,8 +9,9 @@
 // entry's facts and, for a regular file the search will offer, one open that
 // gives its size and first bytes (fetch_pool.h). The index, the DOS services
 // and the files then take those results instead of calling the host, for the
-// same entry of the same index while the session's token is current
-// (validity.h); anything else goes to the host as before. Nothing changes but the time.
+// same entry of the same index, in the generation of the search, while the
+// index cache keeps that index as it was read (forget_index); anything else
+// goes to the host as before. Nothing changes but the time.
 // The workers open only what the listing would open (passes_filter), and
 // never touch the index: each fetch carries its own copy of the entry's
 // path. The search never waits long for a fetch, and never for one it no
