@@ -112,6 +112,8 @@ struct Walk {
   std::string_view base;  // the first spec's directory
   char below[platform::path_max];
   std::size_t below_length;
+  char following_below[platform::path_max];  // the directory listed after `below`'s
+  char following_block[search::spec_text_size];
   Level levels[max_depth];
   std::size_t depth;
   Name pool[pool_names];
@@ -178,6 +180,32 @@ const char* next_name(Level& level) {
   return name;
 }
 
+// Puts the directory of that name, in the directory that ends at path_end
+// in `below`, into `out`.
+bool path_of(std::size_t path_end, const char* name, std::span<char> out) {
+  Builder text = start_text(out);
+  append(text, std::string_view(walk.below, path_end));
+  if (path_end > 0) append(text, "\\");
+  append(text, name);
+  return text.fits;
+}
+
+// Tells the search which block follows the one of the directory whose level
+// is `inner` (its names scanned already), under `outer`: its first
+// subdirectory, else the next one beside it, when the walk has that name in
+// hand; none when the walk goes up first.
+void tell_following(const char* spec, const Level& outer, const Level& inner) {
+  const bool below = inner.count > 0;
+  const Level& from = below ? inner : outer;
+  const bool known = below || outer.next < outer.count;
+  if (!known || !path_of(from.path_end, walk.pool[from.first + from.next], walk.following_below) ||
+      !block_text(spec, walk.following_below, walk.following_block)) {
+    search::set_following_spec(nullptr);
+    return;
+  }
+  search::set_following_spec(walk.following_block);
+}
+
 void report_too_deep(std::size_t path_end, const char* name) {
   const std::string_view line[] = {"Spec too long: ", walk.base,
                                    std::string_view(walk.below, path_end), path_end > 0 ? "\\" : "",
@@ -223,10 +251,16 @@ void walk_below(const char* spec, BlockFunction list_block, void* context) {
       continue;
     }
     if (!platform::enter_directory_once(walk.pattern)) continue;
-    if (!list_block(walk.block, context)) return;
-    const std::size_t names_end = level.first + level.count;
+    // The directory's own subdirectories are scanned before its block is
+    // listed, so that the search knows the block that comes next.
     ++walk.depth;
-    start_level(walk.depth, walk.below_length, names_end);
+    start_level(walk.depth, walk.below_length, level.first + level.count);
+    Level& inner = walk.levels[walk.depth];
+    fill(inner);
+    tell_following(spec, level, inner);
+    const bool go_on = list_block(walk.block, context);
+    search::set_following_spec(nullptr);
+    if (!go_on) return;
   }
 }
 

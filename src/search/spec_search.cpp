@@ -1,6 +1,5 @@
 #include "search/spec_search.h"
 
-#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -94,7 +93,8 @@ void record_error(std::uint16_t code) {
 // alone passes only entries with it (a search for directories).
 std::uint8_t required_bits(std::int16_t request) {
   const auto dos_bits = static_cast<std::uint8_t>(request & dos_attribute_bits);
-  if ((request & accept_all_entries) != 0 || !std::has_single_bit(dos_bits)) return 0;
+  const bool one_bit = dos_bits != 0 && (dos_bits & (dos_bits - 1)) == 0;
+  if ((request & accept_all_entries) != 0 || !one_bit) return 0;
   return dos_bits;
 }
 
@@ -129,6 +129,19 @@ char* finish_find(std::uint16_t code, std::span<char> out) {
   return out.data();
 }
 
+// Tells the platform the token searched after the running one: the spec
+// text's next one, or after its last the following spec text's first.
+void announce_next_token() {
+  if (find_state.spec_number >= last_spec_number) return;
+  TokenPosition next =
+      locate_token(find_state.spec_text, spec_delimiters, find_state.spec_number + 1);
+  if (next.start == nullptr) next = locate_token(find_state.following_spec, spec_delimiters, 1);
+  char token[token_size];
+  if (copy_located(next, token)[0] == '\0') return;
+  const std::int16_t attribute = find_state.given_attribute < 0 ? 0 : find_state.given_attribute;
+  platform::expect_search(token, static_cast<std::uint8_t>(attribute & dos_attribute_bits));
+}
+
 }  // namespace
 
 TokenPosition locate_token(const char* text, const char* delimiters, int number) noexcept {
@@ -158,6 +171,7 @@ char* spec_find_first(const char* spec, std::int16_t attribute, std::span<char> 
   char token[token_size];
   while (take_spec_token(find_state.spec_number, token)) {
     find_first_entry(token, attribute, out);
+    announce_next_token();
     if (find_state.entry.name[0] != '\0') break;
     next_spec_number();
   }
@@ -172,8 +186,13 @@ char* spec_find_next(std::span<char> out) {
     next_spec_number();
     if (!take_spec_token(find_state.spec_number, token)) break;
     find_first_entry(token, find_state.given_attribute, out);
+    announce_next_token();
   }
   return out.data();
+}
+
+void set_following_spec(const char* spec) {
+  copy_text(spec != nullptr ? spec : "", find_state.following_spec);
 }
 
 char* find_first_entry(const char* token, std::int16_t attribute, std::span<char> out) {

@@ -316,4 +316,61 @@ TEST_F(ReadAhead, AReadPastTheBytesFetchedGoesOnOnlyInTheFileTheyCameFrom) {
   EXPECT_EQ(checked, 3);
 }
 
+// The search said to come next is fetched for while the running one still
+// goes on: a worker waits on its held file before the running search has
+// passed its first entry. When it begins, it takes what was fetched.
+TEST_F(ReadAhead, TheSearchSaidToComeNextIsFetchedForAheadOfIt) {
+  for (int i = 0; i < many; ++i) dir.write_file("NOW/" + name_of(i), content_of(i));
+  for (int i = 0; i < 10; ++i) dir.write_file("NEXT/" + name_of(i), content_of(i + 1));
+  fake::advance_clock(3 * fake::second_ns);
+  fake::hold_opens(dir / ("NEXT/" + name_of(0)));
+  ASSERT_EQ(platform::find_first((dos(dir / "NOW") + "\\*.NG").c_str(), 0), platform::dos_ok);
+  platform::expect_search((dos(dir / "NEXT") + "\\*.NG").c_str(), 0);
+  EXPECT_TRUE(fake::wait_for_held_opens(1));
+  fake::release_opens(dir / ("NEXT/" + name_of(0)));
+  int i = 1;
+  while (platform::find_next() == platform::dos_ok) ++i;
+  EXPECT_EQ(i, many);
+  i = 0;
+  for (auto code = platform::find_first((dos(dir / "NEXT") + "\\*.NG").c_str(), 0);
+       code == platform::dos_ok; code = platform::find_next(), ++i) {
+    SCOPED_TRACE(record.name);
+    const std::string path = dos(dir / "NEXT") + "\\" + record.name;
+    const platform::FileHandle file = platform::open_file(path.c_str());
+    EXPECT_TRUE(served(file));
+    EXPECT_EQ(read_all(file, content_of(i + 1).size()), content_of(i + 1));
+    platform::close_file(file);
+    // The one open a worker made ahead; none more when the search began.
+    EXPECT_EQ(fake::opens_of(dir / ("NEXT/" + name_of(i))),
+              content_of(i + 1).size() >= fetched_size ? 2U : 1U);
+  }
+  EXPECT_EQ(i, 10);
+}
+
+// The directory of the search said to come next changes before it begins:
+// it is read again, and what was fetched for it is dropped.
+TEST_F(ReadAhead, ASearchSaidToComeNextSeesItsDirectoryAsItIsWhenItBegins) {
+  for (int i = 0; i < many; ++i) dir.write_file("NOW/" + name_of(i), content_of(i));
+  for (int i = 0; i < 10; ++i) dir.write_file("NEXT/" + name_of(i), content_of(i));
+  fake::advance_clock(3 * fake::second_ns);
+  ASSERT_EQ(platform::find_first((dos(dir / "NOW") + "\\*.NG").c_str(), 0), platform::dos_ok);
+  platform::expect_search((dos(dir / "NEXT") + "\\*.NG").c_str(), 0);
+  while (platform::find_next() == platform::dos_ok) {
+  }
+  dir.write_file("NEXT/" + name_of(0), content_of(5));
+  dir.write_file("NEXT/" + name_of(10), content_of(10));
+  int i = 0;
+  for (auto code = platform::find_first((dos(dir / "NEXT") + "\\*.NG").c_str(), 0);
+       code == platform::dos_ok; code = platform::find_next(), ++i) {
+    SCOPED_TRACE(record.name);
+    const std::string bytes = content_of(i == 0 ? 5 : i);
+    EXPECT_EQ(std::uint32_t{record.size}, bytes.size());
+    const std::string path = dos(dir / "NEXT") + "\\" + record.name;
+    const platform::FileHandle file = platform::open_file(path.c_str());
+    EXPECT_EQ(read_all(file, bytes.size()), bytes);
+    platform::close_file(file);
+  }
+  EXPECT_EQ(i, 11);
+}
+
 }  // namespace

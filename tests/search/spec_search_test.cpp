@@ -171,6 +171,39 @@ TEST_F(SpecSearch, ARequestForDirectoriesAloneExaminesNoFile) {
   EXPECT_EQ(fake::calls(fake::Call::entry_info) - examined, 3U);  // ".", ".." and SUB
 }
 
+// Each token's search tells the platform the one after it: the next token,
+// or after the last the first of the spec text said to follow. Its files are
+// fetched ahead while the running token is searched: a worker waits on the
+// held one before the first entry found is passed.
+TEST_F(SpecSearch, TheTokenSearchedNextIsFetchedForAhead) {
+  for (int i = 0; i < 100; ++i) dir_.write_file("NOW/G" + std::to_string(i) + ".NG", "x");
+  for (const char* later : {"NEXT", "AFTER"}) {
+    for (int i = 0; i < 5; ++i) {
+      dir_.write_file(std::string(later) + "/G" + std::to_string(i) + ".NG", "x");
+    }
+  }
+  struct Case {
+    const char* spec;
+    const char* following;
+    const char* held;
+  };
+  const Case cases[] = {
+      {"NOW\\*.NG;NEXT\\*.NG", nullptr, "NEXT/G0.NG"},
+      {"NOW\\*.NG", "AFTER\\*.NG;NEXT\\*.NG", "AFTER/G0.NG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    fake::hold_opens(dir_ / c.held);
+    search::set_following_spec(c.following);
+    char name[platform::dos_name_size];
+    search::spec_find_first(c.spec, 0, name);
+    EXPECT_STREQ(name, "G0.NG");
+    EXPECT_TRUE(fake::wait_for_held_opens(1));
+    fake::release_opens(dir_ / c.held);
+    search::set_following_spec(nullptr);
+  }
+}
+
 TEST_F(SpecSearch, RefusedEntriesInARowAreAllPassedOver) {
   // The platform offers plain files to every request; asked for read-only
   // files, the filter refuses the writable ones.

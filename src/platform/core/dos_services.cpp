@@ -291,6 +291,23 @@ std::uint16_t find_first(const char* pattern, std::uint8_t attribute, std::uint8
   return dos_code(error);
 }
 
+void expect_search(const char* pattern, std::uint8_t attribute) {
+  // A search for directories opens no file: nothing is fetched ahead for it.
+  if (pattern == nullptr || has_control_byte(pattern) || (attribute & attr_directory) != 0) return;
+  DosPath path{};
+  CompiledPattern compiled{};
+  HostPath directory;
+  IndexRef index{};
+  // A name without wildcards is looked up by its host name, not searched.
+  if (split_dos_path(pattern, path) != DosError::none || !has_wildcards(path.name) ||
+      !compile_pattern(path.name, compiled) ||
+      resolve_directory(path, directory) != DosError::none ||
+      open_index(directory, index) != DosError::none) {
+    return;
+  }
+  read_ahead::expect(index_in(index), compiled, attribute);
+}
+
 std::uint16_t find_next() {
   FindRecord& record = *transfer_area;
   const DosError error = resume_search(record);

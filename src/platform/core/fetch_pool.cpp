@@ -32,12 +32,12 @@ constexpr std::chrono::milliseconds clock_look{1};
 // Times a thread tries the pool's lock before it sleeps on it.
 constexpr int lock_spins = 100;
 // A worker that finds no work looks for more this many times, giving its
-// core away between looks, before it sleeps; a few workers at a time. A walk
-// of a tree starts a search of a few dozen entries every few hundred
-// microseconds: workers that are awake for it take its items without the
-// search paying to wake them, and wake the others.
-constexpr int work_looks_before_sleep = 256;
-constexpr unsigned awake_idle_workers = 2;
+// core away between looks (about a millisecond), before it sleeps. A walk of
+// a tree starts a search of a few dozen entries every few hundred
+// microseconds, and a worker woken for each would come when the search is
+// half done: awake, the workers take its items at once, and the search never
+// pays to wake them. A listing that waits for the user lets them sleep.
+constexpr int work_looks_before_sleep = 1024;
 // How long giving back waits for fetches in flight to close their files,
 // and a test's reset for those that an earlier test abandoned.
 constexpr std::chrono::milliseconds give_back_patience{50};
@@ -308,11 +308,11 @@ class Pool {
     return std::max(least_patience_ns, patience_in_fetches * mean_fetch_ns_);
   }
 
-  // Looks for work with the lock let go, a while; false at once when enough
-  // workers are looking already. True when work is queued now: a submit
-  // that counted this worker as looking woke no one for it.
+  // Looks for work with the lock let go, a while; false at once when no
+  // more fetches may run. True when work is queued now: a submit that
+  // counted this worker as looking woke no one for it.
   bool look_for_work(std::unique_lock<std::mutex>& held) {
-    if (looking_ >= awake_idle_workers || running_ >= allowed_) return false;
+    if (running_ >= allowed_) return false;
     ++looking_;
     held.unlock();
     for (int look = 0; look < work_looks_before_sleep; ++look) {

@@ -31,8 +31,8 @@ constexpr std::uint32_t pays_from = 64;
 constexpr std::uint32_t least_worth_fetching = 4;
 constexpr std::int64_t slow_call_ns = 200'000;
 
-// The search being followed: the items from `first` on, in the order of
-// the positions, are its window. The main thread's alone.
+// A search followed: the items from `first` on, in the order of the
+// positions, are its window. The main thread's alone.
 struct Session {
   bool active;
   bool fetching;  // false: watching for a slow host call before it starts
@@ -59,48 +59,63 @@ bool enabled = true;
 // The entries ahead of the run's searches when they began, counted up to
 // pays_from.
 std::uint32_t run_candidates = 0;
+// The search being followed, and the one the program said comes next: that
+// one is fetched for once the running one has nothing more to fetch, and its
+// search takes it over when it begins.
 Session session;
+Session expected;
 
-ItemId window_item(std::uint32_t at) {
-  return session.items[(session.first + at) % window];
+ItemId window_item(const Session& followed, std::uint32_t at) {
+  return followed.items[(followed.first + at) % window];
 }
 
-void drop_passed() {
-  if (session.passed_count == 0) return;
-  fetch_pool::drop(std::span<const ItemId>(session.passed, session.passed_count));
-  session.passed_count = 0;
+ItemId window_item(std::uint32_t at) {
+  return window_item(session, at);
+}
+
+void drop_passed(Session& followed) {
+  if (followed.passed_count == 0) return;
+  fetch_pool::drop(std::span<const ItemId>(followed.passed, followed.passed_count));
+  followed.passed_count = 0;
 }
 
 // Fills the window with the next entries whose names the pattern matches.
-void refill() {
-  const std::uint32_t room = window - session.count;
+void refill(Session& followed) {
+  const std::uint32_t room = window - followed.count;
   // A search whose every entry was looked at has nothing more to fetch.
-  if (session.scan == session.length) return;
-  if (room < refill_batch && session.count != 0) return;
-  drop_passed();
+  if (followed.scan == followed.length) return;
+  if (room < refill_batch && followed.count != 0) return;
+  drop_passed(followed);
   ItemId reserved[window];
   const std::size_t got = fetch_pool::reserve(std::span<ItemId>(reserved, room));
   std::size_t filled = 0;
-  const DirectoryIndex& index = *session.index;
-  while (filled < got && session.scan < session.length) {
-    const std::uint32_t position = session.scan++;
-    if (!matches_laid_out(session.pattern, search_name(index, position))) continue;
+  const DirectoryIndex& index = *followed.index;
+  while (filled < got && followed.scan < followed.length) {
+    const std::uint32_t position = followed.scan++;
+    if (!matches_laid_out(followed.pattern, search_name(index, position))) continue;
     Item& item = fetch_pool::item(reserved[filled]);
     item.position = position;
     item.id = search_entry(index, position);
     copy_path(item.path, index.directory);
     if (!append_component(item.path, entry_host_name(index, item.id))) continue;
-    item.request = session.request;
+    item.request = followed.request;
     item.known = facts_known(index, item.id);
     if (item.known) item.facts = facts_outcome(index.states[item.id]);
     if (item.known && item.facts == DosError::none) item.info = index.infos[item.id];
     item.file_taken = false;
-    session.items[(session.first + session.count) % window] = reserved[filled];
-    ++session.count;
+    followed.items[(followed.first + followed.count) % window] = reserved[filled];
+    ++followed.count;
     ++filled;
   }
   fetch_pool::submit(std::span<const ItemId>(reserved, filled),
                      std::span<const ItemId>(reserved + filled, got - filled));
+}
+
+// The running search comes first; the expected one takes what room is left
+// once the running one has looked at every entry.
+void refill() {
+  if (session.fetching) refill(session);
+  if (expected.fetching && (!session.fetching || session.scan == session.length)) refill(expected);
 }
 
 // Takes the items before the position out of the window: the search is done
@@ -116,17 +131,23 @@ void retire(std::uint32_t position) {
   }
 }
 
-// Ends the session: what it fetched is dropped, what is in flight abandoned.
-void stop() {
-  for (std::uint32_t at = 0; at < session.count; ++at) {
-    session.passed[session.passed_count++] = window_item(at);
+// Ends a session: what it fetched is dropped, what is in flight abandoned.
+void stop(Session& followed) {
+  for (std::uint32_t at = 0; at < followed.count; ++at) {
+    followed.passed[followed.passed_count++] = window_item(followed, at);
   }
-  drop_passed();
-  session.count = 0;
-  session.cursor = 0;
-  session.active = false;
-  session.fetching = false;
-  session.has_last = false;
+  drop_passed(followed);
+  followed.count = 0;
+  followed.first = 0;
+  followed.cursor = 0;
+  followed.active = false;
+  followed.fetching = false;
+  followed.has_last = false;
+}
+
+void stop() {
+  stop(session);
+  stop(expected);
 }
 
 void start_fetching() {
@@ -136,10 +157,10 @@ void start_fetching() {
   refill();
 }
 
-std::uint32_t count_candidates(std::uint32_t position) {
+std::uint32_t count_candidates(const Session& followed, std::uint32_t position) {
   std::uint32_t count = 0;
-  for (; position < session.length && count < pays_from; ++position) {
-    if (matches_laid_out(session.pattern, search_name(*session.index, position))) ++count;
+  for (; position < followed.length && count < pays_from; ++position) {
+    if (matches_laid_out(followed.pattern, search_name(*followed.index, position))) ++count;
   }
   return count;
 }
@@ -153,21 +174,47 @@ bool serves(const DirectoryIndex& index) {
   return session.active && session.index == &index && still_current(session.made);
 }
 
+bool is_search(const Session& followed, const DirectoryIndex& index, const CompiledPattern& pattern,
+               std::uint8_t request) {
+  return followed.active && followed.index == &index && followed.request == request &&
+         same_pattern(followed.pattern, pattern);
+}
+
 bool follows(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t request) {
-  return serves(index) && session.request == request && same_pattern(session.pattern, pattern);
+  return serves(index) && is_search(session, index, pattern, request);
+}
+
+void start_session(Session& followed, const DirectoryIndex& index, const CompiledPattern& pattern,
+                   std::uint8_t request, std::uint32_t position) {
+  followed.active = true;
+  followed.index = &index;
+  // What is fetched stands for this generation: a search begun later takes
+  // it only as the expected search. An index read again or let go stops the
+  // session at once (forget_index), so its entries are the index's.
+  followed.made = generation_token();
+  followed.pattern = pattern;
+  followed.request = request;
+  followed.scan = position;
+  followed.length = search_length(index);
+  followed.candidates = count_candidates(followed, position);
+}
+
+// The search that the program said comes next begins: it takes over what
+// was fetched for it, from its first entry on.
+bool take_expected(const DirectoryIndex& index, const CompiledPattern& pattern,
+                   std::uint8_t request, std::uint32_t position) {
+  if (position != 0 || !is_search(expected, index, pattern, request)) return false;
+  stop(session);
+  std::swap(session, expected);
+  session.made = generation_token();
+  return true;
 }
 
 void begin(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t request,
            std::uint32_t position) {
-  stop();
-  session.active = true;
-  session.index = &index;
-  session.made = index_token();
-  session.pattern = pattern;
-  session.request = request;
-  session.scan = position;
-  session.length = search_length(index);
-  session.candidates = count_candidates(position);
+  if (take_expected(index, pattern, request, position)) return;
+  stop(session);
+  start_session(session, index, pattern, request, position);
   // A search that asks for directories (a walk of a tree looking for the
   // ones below) opens no file: on local storage its entries' facts cost
   // less taken one by one than waking the pool for each directory of the
@@ -212,6 +259,7 @@ void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::ui
     // A pool that a slow call starts fetches from where the search stands,
     // not again what it passed.
     session.scan = position;
+    refill();
     return;
   }
   retire(position);
@@ -219,7 +267,22 @@ void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::ui
 }
 
 void forget_index(const DirectoryIndex& index) {
-  if (session.active && session.index == &index) stop();
+  if (session.active && session.index == &index) stop(session);
+  if (expected.active && expected.index == &index) stop(expected);
+}
+
+void expect(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t attribute) {
+  if (!enabled || (attribute & attr_directory) != 0) return;
+  if (is_search(expected, index, pattern, attribute)) return;
+  stop(expected);
+  if (run_candidates < pays_from || !fetch_pool::start()) return;
+  start_session(expected, index, pattern, attribute, 0);
+  if (expected.candidates < least_worth_fetching) {
+    stop(expected);
+    return;
+  }
+  expected.fetching = true;
+  refill();
 }
 
 void forget_all() {

@@ -9,8 +9,9 @@
 // entry's facts and, for a regular file the search will offer, one open that
 // gives its size and first bytes (fetch_pool.h). The index, the DOS services
 // and the files then take those results instead of calling the host, for the
-// same entry of the same index while the session's token is current
-// (validity.h); anything else goes to the host as before. Nothing changes but the time.
+// same entry of the same index, in the generation of the search, while the
+// index cache keeps that index as it was read (forget_index); anything else
+// goes to the host as before. Nothing changes but the time.
 // The workers open only what the listing would open (passes_filter), and
 // never touch the index: each fetch carries its own copy of the entry's
 // path. The search never waits long for a fetch, and never for one it no
@@ -44,6 +45,13 @@ void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::ui
 // The index is released (read again, its slot reused or freed): the work on
 // it stops, and nothing fetched for it is served.
 void forget_index(const DirectoryIndex& index);
+
+// The program will search the index with the pattern and attribute request
+// next, from its first entry (expect_search, dos_services.h): once the
+// running search has nothing more to fetch, the workers fetch for that one,
+// and when it begins it takes what they fetched, as the host gave it since
+// this call. One search is expected at a time; a later call replaces it.
+void expect(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t attribute);
 
 // The program waits on the user: whatever was fetched ahead would be old by
 // the time the search goes on. The work stops, and a search that goes on

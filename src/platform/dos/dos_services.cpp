@@ -68,6 +68,8 @@ std::uint16_t find_first(const char* pattern, std::uint8_t attribute, std::uint8
   return code;
 }
 
+void expect_search(const char* /*pattern*/, std::uint8_t /*attribute*/) {}
+
 std::uint16_t find_next() {
   dos::Registers r{dos::service(0x4F), 0, 0, 0, 0, 0};
   const bool failed = dos::call_dos(r);

@@ -31,7 +31,8 @@ struct FindState {
   std::int16_t filter_attribute;
   char spec_text[spec_text_size];
   std::int16_t given_attribute;
-  std::int16_t spec_number;  // current token, counted from 1
+  std::int16_t spec_number;             // current token, counted from 1
+  char following_spec[spec_text_size];  // searched after spec_text; empty: unknown
 };
 
 static_assert(sizeof(platform::FindRecord::name) == platform::dos_name_size);
@@ -69,6 +70,13 @@ char* copy_token(const char* text, const char* delimiters, int number,
 // the empty text there, while find_state still holds the entry.
 char* spec_find_first(const char* spec, std::int16_t attribute, std::span<char> out);
 char* spec_find_next(std::span<char> out);
+
+// The spec text the caller searches after the one it searches next, with the
+// same attribute (the next directory of a walk); null or empty when it does
+// not know. Each token's search tells the platform which one comes after it
+// (platform::expect_search), so that the read-ahead has it in hand when it
+// begins; nothing else changes.
+void set_following_spec(const char* spec);
 
 char* find_first_entry(const char* token, std::int16_t attribute, std::span<char> out);
 char* find_next_entry(std::span<char> out);

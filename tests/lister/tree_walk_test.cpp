@@ -1,0 +1,59 @@
+// The walk of the directories below a spec over the fake host: the blocks in
+// the order listed, and the block each one tells the search comes after it,
+// so that the read-ahead has that directory in hand.
+
+#include "lister/tree_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "search/spec_search.h"
+#include "support/dos_paths.h"
+#include "support/fake_tree.h"
+
+namespace {
+
+using test_support::dos;
+using test_support::FakeTree;
+
+struct Block {
+  std::string spec;
+  std::string following;
+};
+
+bool keep_block(const char* block_spec, void* context) {
+  static_cast<std::vector<Block>*>(context)->push_back(
+      {block_spec, search::find_state.following_spec});
+  return true;
+}
+
+TEST(TreeWalk, EachBlockTellsTheOneAfterItWhenTheWalkHasItInHand) {
+  FakeTree tree;
+  for (const char* dir : {"B/D", "C", "E"}) tree.make_dir(dir);
+  search::find_state = {};
+  const std::string top = dos(tree.path());
+  const std::string spec = top + "\\*.NG;" + top + "\\*.EH";
+  const auto block = [&](const std::string& below) {
+    return top + "\\" + below + "\\*.NG;" + top + "\\" + below + "\\*.EH";
+  };
+  std::vector<Block> blocks;
+  lister::walk_below(spec.c_str(), keep_block, &blocks);
+  const std::vector<Block> expected = {
+      {block("B"), block("B\\D")},  // its first subdirectory
+      {block("B\\D"), ""},          // the walk goes up first
+      {block("C"), block("E")},     // the next one beside it
+      {block("E"), ""},
+  };
+  ASSERT_EQ(blocks.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].spec);
+    EXPECT_EQ(blocks[i].spec, expected[i].spec);
+    EXPECT_EQ(blocks[i].following, expected[i].following);
+  }
+  // Nothing is said to follow once the walk is over.
+  EXPECT_STREQ(search::find_state.following_spec, "");
+}
+
+}  // namespace
