@@ -3,11 +3,19 @@
 # src/, using the compile commands of a configured build directory.  Any
 # finding fails the run.
 #
-#   tools/tidy.sh [BUILD_DIR]      (default: build, as made by `cmake --preset default`;
-#                                   build-windows for the Windows host's sources)
+#   tools/tidy.sh [BUILD_DIR] [--host-sources]
+#
+# BUILD_DIR defaults to build, as made by `cmake --preset default`;
+# build-windows checks the Windows host's sources. With --host-sources, only
+# the sources that include the host's own folder (src/platform/host/NAME/) are
+# checked, as the built tree's dependencies tell: the others are the same code
+# with the same headers on every host, checked by the Linux build's run, and
+# what differs in them on another target, such as the width of a long, the
+# compiler of that build reports as an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+only_host=${2:-}
 tidy=${CLANG_TIDY:-clang-tidy}
 
 command -v "$tidy" >/dev/null || { echo "tidy.sh: $tidy is not installed" >&2; exit 2; }
@@ -15,6 +23,10 @@ command -v "$tidy" >/dev/null || { echo "tidy.sh: $tidy is not installed" >&2; e
   echo "tidy.sh: no $build/compile_commands.json; configure first: cmake --preset default" >&2
   exit 2
 }
+case $only_host in
+  "" | --host-sources) ;;
+  *) echo "tidy.sh: unknown argument '$only_host'" >&2; exit 2 ;;
+esac
 
 # A source that two libraries compile, the host's and the fake host's, has a
 # command for each, and clang-tidy would check it once for every command. The
@@ -23,15 +35,33 @@ command -v "$tidy" >/dev/null || { echo "tidy.sh: $tidy is not installed" >&2; e
 # compile commands of one entry a file, the host's where there is one.
 commands=$(mktemp -d)
 trap 'rm -rf "$commands"' EXIT
-python3 - "$build/compile_commands.json" "$commands/compile_commands.json" <<'PY'
-import json, sys
+deps=
+if [ -n "$only_host" ]; then
+  deps=$commands/deps
+  ninja -C "$build" -t deps >"$deps"
+fi
+python3 - "$build/compile_commands.json" "$commands/compile_commands.json" "$deps" <<'PY'
+import json, re, sys
 entries = json.load(open(sys.argv[1]))
 chosen = {}
 for entry in entries:
     fake = "_fake.dir/" in entry["command"]
     if entry["file"] not in chosen or (chosen[entry["file"]][0] and not fake):
         chosen[entry["file"]] = (fake, entry)
-json.dump([entry for _, entry in chosen.values()], open(sys.argv[2], "w"), indent=1)
+kept = [entry for _, entry in chosen.values()]
+if sys.argv[3]:
+    # `ninja -t deps`: an object's line, then one indented line per file it read.
+    host_folder = re.compile(r"/src/platform/host/(?!fake/|include/)[^/]+/")
+    objects, current = set(), None
+    for line in open(sys.argv[3]):
+        if not line.startswith(" "):
+            current = line.split(":")[0]
+        elif current and host_folder.search(line):
+            objects.add(current)
+    if not objects:
+        sys.exit("tidy.sh: the build's dependencies name no host folder; build it first")
+    kept = [e for e in kept if re.search(r" -o (\S+)", e["command"]).group(1) in objects]
+json.dump(kept, open(sys.argv[2], "w"), indent=1)
 PY
 
 # Each file's findings are printed whole, so that parallel runs do not mix;
@@ -40,7 +70,7 @@ PY
 # is checked by that host's build.
 compiled() {
   while IFS= read -r -d '' file; do
-    grep -qF "\"file\": \"$PWD/$file\"" "$build/compile_commands.json" && printf '%s\0' "$file"
+    grep -qF "\"file\": \"$PWD/$file\"" "$commands/compile_commands.json" && printf '%s\0' "$file"
   done
 }
 # A cross build's compiler is not clang's: clang-tidy is told its target and
