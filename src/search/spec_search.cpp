@@ -138,8 +138,8 @@ void announce_next_token() {
   if (next.start == nullptr) next = locate_token(find_state.following_spec, spec_delimiters, 1);
   char token[token_size];
   if (copy_located(next, token)[0] == '\0') return;
-  const std::int16_t attribute = find_state.given_attribute < 0 ? 0 : find_state.given_attribute;
-  platform::expect_search(token, static_cast<std::uint8_t>(attribute & dos_attribute_bits));
+  const int request = find_state.given_attribute < 0 ? 0 : find_state.given_attribute;
+  platform::expect_search(token, static_cast<std::uint8_t>(request & dos_attribute_bits));
 }
 
 }  // namespace

@@ -373,4 +373,36 @@ TEST_F(ReadAhead, ASearchSaidToComeNextSeesItsDirectoryAsItIsWhenItBegins) {
   EXPECT_EQ(i, 11);
 }
 
+// Another search than the one said to come next begins first: what was
+// fetched for that one is dropped, and it is fetched anew when it comes.
+TEST_F(ReadAhead, ASearchSaidToComeNextThatDoesNotComeNextIsDropped) {
+  for (int i = 0; i < many; ++i) dir.write_file("NOW/" + name_of(i), content_of(1));
+  for (const char* later : {"NEXT/", "OTHER/"}) {
+    for (int i = 0; i < 10; ++i) dir.write_file(later + name_of(i), content_of(1));
+  }
+  fake::advance_clock(3 * fake::second_ns);
+  fake::hold_opens(dir / ("NEXT/" + name_of(9)));
+  ASSERT_EQ(platform::find_first((dos(dir / "NOW") + "\\*.NG").c_str(), 0), platform::dos_ok);
+  platform::expect_search((dos(dir / "NEXT") + "\\*.NG").c_str(), 0);
+  EXPECT_TRUE(fake::wait_for_held_opens(1));
+  fake::release_opens(dir / ("NEXT/" + name_of(9)));
+  while (platform::find_next() == platform::dos_ok) {
+  }
+  for (const char* later : {"OTHER", "NEXT"}) {
+    SCOPED_TRACE(later);
+    int i = 0;
+    for (auto code = platform::find_first((dos(dir / later) + "\\*.NG").c_str(), 0);
+         code == platform::dos_ok; code = platform::find_next(), ++i) {
+      const platform::FileHandle file =
+          platform::open_file((dos(dir / later) + "\\" + record.name).c_str());
+      EXPECT_TRUE(served(file));
+      platform::close_file(file);
+    }
+    EXPECT_EQ(i, 10);
+  }
+  // Fetched ahead, dropped, and fetched again for its own search.
+  EXPECT_EQ(fake::opens_of(dir / ("NEXT/" + name_of(9))), 2U);
+  EXPECT_EQ(fake::opens_of(dir / ("OTHER/" + name_of(9))), 1U);
+}
+
 }  // namespace

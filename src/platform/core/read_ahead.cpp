@@ -220,6 +220,9 @@ void begin(const DirectoryIndex& index, const CompiledPattern& pattern, std::uin
   // less taken one by one than waking the pool for each directory of the
   // tree. On slow storage a slow call still starts it.
   if ((request & attr_directory) != 0) return;
+  // Another search than the one said to come next: what was fetched for
+  // that one would only keep items from this one.
+  stop(expected);
   run_candidates = std::min(pays_from, run_candidates + session.candidates);
   if (session.candidates >= least_worth_fetching && run_candidates >= pays_from) start_fetching();
 }
