@@ -70,7 +70,9 @@ PY
 # is checked by that host's build.
 compiled() {
   while IFS= read -r -d '' file; do
-    grep -qF "\"file\": \"$PWD/$file\"" "$commands/compile_commands.json" && printf '%s\0' "$file"
+    if grep -qF "\"file\": \"$PWD/$file\"" "$commands/compile_commands.json"; then
+      printf '%s\0' "$file"
+    fi
   done
 }
 # A cross build's compiler is not clang's: clang-tidy is told its target and
