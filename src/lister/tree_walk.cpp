@@ -190,15 +190,25 @@ bool path_of(std::size_t path_end, const char* name, std::span<char> out) {
   return text.fits;
 }
 
-// Tells the search which block follows the one of the directory whose level
-// is `inner` (its names scanned already), under `outer`: its first
-// subdirectory, else the next one beside it, when the walk has that name in
-// hand; none when the walk goes up first.
-void tell_following(const char* spec, const Level& outer, const Level& inner) {
-  const bool below = inner.count > 0;
-  const Level& from = below ? inner : outer;
-  const bool known = below || outer.next < outer.count;
-  if (!known || !path_of(from.path_end, walk.pool[from.first + from.next], walk.following_below) ||
+// The level whose next name the walk takes after listing the directory of
+// the level at `depth` (its names scanned already): that level itself when
+// it has subdirectories, else the nearest level up with a name in hand; none
+// when a level on the way has names still to scan.
+const Level* following_level(std::size_t depth) {
+  for (std::size_t at = depth + 1; at-- > 0;) {
+    const Level& level = walk.levels[at];
+    if (level.next < level.count) return &level;
+    if (!level.complete) return nullptr;
+  }
+  return nullptr;
+}
+
+// Tells the search which block follows the one of the directory at `depth`,
+// when the walk has its name in hand.
+void tell_following(const char* spec, std::size_t depth) {
+  const Level* from = following_level(depth);
+  if (from == nullptr ||
+      !path_of(from->path_end, walk.pool[from->first + from->next], walk.following_below) ||
       !block_text(spec, walk.following_below, walk.following_block)) {
     search::set_following_spec(nullptr);
     return;
@@ -255,9 +265,8 @@ void walk_below(const char* spec, BlockFunction list_block, void* context) {
     // listed, so that the search knows the block that comes next.
     ++walk.depth;
     start_level(walk.depth, walk.below_length, level.first + level.count);
-    Level& inner = walk.levels[walk.depth];
-    fill(inner);
-    tell_following(spec, level, inner);
+    fill(walk.levels[walk.depth]);
+    tell_following(spec, walk.depth);
     const bool go_on = list_block(walk.block, context);
     search::set_following_spec(nullptr);
     if (!go_on) return;

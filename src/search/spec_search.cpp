@@ -88,7 +88,6 @@ void record_error(std::uint16_t code) {
   }
 }
 
-// Finds on past the entries the filter refuses; the code of the last call.
 // The bit an entry must have to pass the filter: a request of one DOS bit
 // alone passes only entries with it (a search for directories).
 std::uint8_t required_bits(std::int16_t request) {
@@ -98,6 +97,7 @@ std::uint8_t required_bits(std::int16_t request) {
   return dos_bits;
 }
 
+// Finds on past the entries the filter refuses; the code of the last call.
 std::uint16_t skip_refused(std::uint16_t code) {
   while (code == platform::dos_ok && !entry_accepted()) code = platform::find_next();
   return code;

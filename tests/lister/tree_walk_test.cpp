@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ bool keep_block(const char* block_spec, void* context) {
   return true;
 }
 
-TEST(TreeWalk, EachBlockTellsTheOneAfterItWhenTheWalkHasItInHand) {
+TEST(TreeWalk, EachBlockTellsTheOneAfterIt) {
   FakeTree tree;
   for (const char* dir : {"B/D", "C", "E"}) tree.make_dir(dir);
   search::find_state = {};
@@ -42,9 +43,9 @@ TEST(TreeWalk, EachBlockTellsTheOneAfterItWhenTheWalkHasItInHand) {
   lister::walk_below(spec.c_str(), keep_block, &blocks);
   const std::vector<Block> expected = {
       {block("B"), block("B\\D")},  // its first subdirectory
-      {block("B\\D"), ""},          // the walk goes up first
+      {block("B\\D"), block("C")},  // the next one up
       {block("C"), block("E")},     // the next one beside it
-      {block("E"), ""},
+      {block("E"), ""},             // the last
   };
   ASSERT_EQ(blocks.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -54,6 +55,37 @@ TEST(TreeWalk, EachBlockTellsTheOneAfterItWhenTheWalkHasItInHand) {
   }
   // Nothing is said to follow once the walk is over.
   EXPECT_STREQ(search::find_state.following_spec, "");
+}
+
+// A directory of more subdirectories than its share of the walk's names is
+// scanned again for the rest: until then the walk does not know what comes
+// after the last one it holds, and tells nothing.
+TEST(TreeWalk, NothingIsToldWhereTheWalkMustScanAgainToKnow) {
+  FakeTree tree;
+  char name[16];
+  for (int i = 0; i < 300; ++i) {
+    std::snprintf(name, sizeof name, "X/N%03d", i);
+    tree.make_dir(name);
+  }
+  tree.make_dir("Y");
+  search::find_state = {};
+  const std::string top = dos(tree.path());
+  const std::string spec = top + "\\*.NG";
+  std::vector<Block> blocks;
+  lister::walk_below(spec.c_str(), keep_block, &blocks);
+  ASSERT_EQ(blocks.size(), 302U);
+  std::size_t untold = 0;
+  for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+    SCOPED_TRACE(blocks[i].spec);
+    if (blocks[i].following.empty()) {
+      ++untold;
+      continue;
+    }
+    EXPECT_EQ(blocks[i].following, blocks[i + 1].spec);
+  }
+  // The last of X's names in hand before each scan again, and Y, the last.
+  EXPECT_GE(untold, 1U);
+  EXPECT_TRUE(blocks.back().following.empty());
 }
 
 }  // namespace

@@ -405,4 +405,21 @@ TEST_F(ReadAhead, ASearchSaidToComeNextThatDoesNotComeNextIsDropped) {
   EXPECT_EQ(fake::opens_of(dir / ("OTHER/" + name_of(9))), 1U);
 }
 
+// Only where the read-ahead would fetch for it does a search said to come
+// next have its directory read at once; the sequential program reads it when
+// its search begins, as DOS would.
+TEST_F(ReadAhead, ASearchSaidToComeNextIsLookedForOnlyWhereItWouldBeFetchedFor) {
+  for (int i = 0; i < many; ++i) dir.write_file("NOW/" + name_of(i), content_of(1));
+  for (int i = 0; i < 10; ++i) dir.write_file("NEXT/" + name_of(i), content_of(1));
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "read-ahead on" : "read-ahead off");
+    platform::set_read_ahead(on);
+    dir.write_file(on ? "NEXT/ON.NG" : "NEXT/OFF.NG", "");  // read again for this case
+    ASSERT_EQ(platform::find_first((dos(dir / "NOW") + "\\*.NG").c_str(), 0), platform::dos_ok);
+    const std::uint32_t reads_before = fake::calls(fake::Call::open_directory);
+    platform::expect_search((dos(dir / "NEXT") + "\\*.NG").c_str(), 0);
+    EXPECT_EQ(fake::calls(fake::Call::open_directory) - reads_before, on ? 1U : 0U);
+  }
+}
+
 }  // namespace

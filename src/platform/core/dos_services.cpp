@@ -293,7 +293,12 @@ std::uint16_t find_first(const char* pattern, std::uint8_t attribute, std::uint8
 
 void expect_search(const char* pattern, std::uint8_t attribute) {
   // A search for directories opens no file: nothing is fetched ahead for it.
-  if (pattern == nullptr || has_control_byte(pattern) || (attribute & attr_directory) != 0) return;
+  // Where nothing would be fetched, the directory is not looked for: the
+  // sequential program makes its host calls when the search makes them.
+  if (!read_ahead::takes_expectations() || pattern == nullptr || has_control_byte(pattern) ||
+      (attribute & attr_directory) != 0) {
+    return;
+  }
   DosPath path{};
   CompiledPattern compiled{};
   HostPath directory;

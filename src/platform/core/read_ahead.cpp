@@ -82,8 +82,12 @@ void drop_passed(Session& followed) {
 // Fills the window with the next entries whose names the pattern matches.
 void refill(Session& followed) {
   const std::uint32_t room = window - followed.count;
-  // A search whose every entry was looked at has nothing more to fetch.
-  if (followed.scan == followed.length) return;
+  // A search whose every entry was looked at has nothing more to fetch; the
+  // items it passed go back at once, for the search that comes next.
+  if (followed.scan == followed.length) {
+    drop_passed(followed);
+    return;
+  }
   if (room < refill_batch && followed.count != 0) return;
   drop_passed(followed);
   ItemId reserved[window];
@@ -274,11 +278,15 @@ void forget_index(const DirectoryIndex& index) {
   if (expected.active && expected.index == &index) stop(expected);
 }
 
+bool takes_expectations() {
+  return enabled && run_candidates >= pays_from;
+}
+
 void expect(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t attribute) {
-  if (!enabled || (attribute & attr_directory) != 0) return;
+  if (!takes_expectations() || (attribute & attr_directory) != 0) return;
   if (is_search(expected, index, pattern, attribute)) return;
   stop(expected);
-  if (run_candidates < pays_from || !fetch_pool::start()) return;
+  if (!fetch_pool::start()) return;
   start_session(expected, index, pattern, attribute, 0);
   if (expected.candidates < least_worth_fetching) {
     stop(expected);

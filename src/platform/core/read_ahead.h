@@ -46,11 +46,17 @@ void follow(const DirectoryIndex& index, const CompiledPattern& pattern, std::ui
 // it stops, and nothing fetched for it is served.
 void forget_index(const DirectoryIndex& index);
 
+// True when an expected search would be fetched for: the read-ahead is on
+// and the run's searches have shown that the pool pays. Else the DOS
+// services do not look for its directory.
+bool takes_expectations();
+
 // The program will search the index with the pattern and attribute request
 // next, from its first entry (expect_search, dos_services.h): once the
 // running search has nothing more to fetch, the workers fetch for that one,
-// and when it begins it takes what they fetched, as the host gave it since
-// this call. One search is expected at a time; a later call replaces it.
+// and when it begins it takes what they fetched, as the host gave it during
+// the search that said so. One search is expected at a time; a later call
+// replaces it.
 void expect(const DirectoryIndex& index, const CompiledPattern& pattern, std::uint8_t attribute);
 
 // The program waits on the user: whatever was fetched ahead would be old by

@@ -92,9 +92,10 @@ std::uint16_t find_next();
 // The search the program makes next, once the running one ends (a walk of a
 // tree knows the directory it lists next): the read-ahead may fetch for it
 // while the running search has nothing more to fetch, and that search then
-// takes what was fetched, as the host gave it since this call. A pattern
-// that names no directory now is passed over. Nothing changes but the
-// time; DOS, which reads nothing ahead, takes no notice.
+// takes what was fetched, as the host gave it during the running search. A
+// pattern that names no directory now is passed over. Nothing changes but
+// the time; the sequential program and DOS, which read nothing ahead, take
+// no notice.
 void expect_search(const char* pattern, std::uint8_t attribute);
 
 // Read-ahead for searches, on at start. Off, every search and file call goes
