@@ -91,7 +91,7 @@ Run run(const std::uint8_t* data, std::size_t size, bool read_ahead) {
   // indexes, the console's failure, the run's failure) is given up.
   platform::reset_core();
   FuzzedDataProvider in(data, size);
-  fake::set_shape({in.ConsumeBool(), in.ConsumeBool()});
+  fake::set_shape({in.ConsumeBool(), in.ConsumeBool(), in.ConsumeBool()});
   // A terminal of 8 rows. Its writes may fail from one on (a full disk):
   // the listing ends there.
   const std::uint32_t failing_write =

@@ -315,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::reset_core();
   FuzzedDataProvider in(data, size);
   const bool without_case = in.ConsumeBool();
-  fake::set_shape({in.ConsumeBool(), without_case});
+  fake::set_shape({in.ConsumeBool(), without_case, in.ConsumeBool()});
   fuzz::FakeTreeMade tree = fuzz::make_fake_tree(in, 24, false);
   std::vector<std::string> queries;
   for (int i = in.ConsumeIntegralInRange(0, 6); i > 0; --i) {

@@ -8,9 +8,12 @@ namespace test_support {
 
 FakeTree::FakeTree() : path_("/tests/tree") {
   // The host first: an open a test before left held returns, and the core
-  // then lets go of all it kept, as at the start of a run.
+  // then lets go of all it kept, as at the start of a run. The host once
+  // more after that: a worker may have taken a fetch of the test before
+  // until the core dropped the rest, and its calls are not this test's.
   platform::fake::reset();
   platform::reset_core();
+  platform::fake::reset();
   platform::fake::make_dir(path_);
 }
 
