@@ -3,8 +3,9 @@
 // Internal to the platform: the read-ahead's workers and the items they
 // fetch, in the shape of a thread pool's work queue. One object owns every
 // item's state, the queue of those submitted, and the counts of workers,
-// under one lock; idle workers wait on one condition for work, and the
-// search on another for an item. The main thread reserves free items,
+// under one lock; idle workers look for work a while, then wait on one
+// condition for it, and the search on another for an item. The main thread
+// reserves free items,
 // fills each with a request (an entry's path and what the index knows of
 // it), and submits them in order; a worker takes the first queued item under
 // the lock, fetches it (the entry's facts, and for a regular file that the
