@@ -323,6 +323,34 @@ TEST_F(Find, ASearchForDirectoriesAloneAsksNothingOfTheFilesItWasToldOf) {
   }
 }
 
+// A path goes through the directories the enumeration said are directories
+// without asking for their facts; where it cannot tell, it asks.
+TEST_F(Find, APathGoesThroughDirectoriesItWasToldOfWithoutTheirFacts) {
+  struct Case {
+    const char* host;
+    fake::Shape shape;
+    std::uint32_t facts_asked;  // of the directories on the path: TESTS, TREE, A, B
+  };
+  const Case cases[] = {
+      {"types told", {}, 0},
+      {"types hidden", {.enumeration_hides_types = true}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    FakeTree tree;
+    fake::set_shape(c.shape);
+    tree.write_file("A/B/G.NG", "x");
+    const auto asked = [] {
+      return fake::calls(fake::Call::entry_info) + fake::calls(fake::Call::path_info);
+    };
+    const std::uint32_t asked_before = asked();
+    EXPECT_EQ(find_names(dos(tree.path()) + "\\A\\B\\*.NG"), std::vector<std::string>{"G.NG"});
+    EXPECT_EQ(asked() - asked_before, c.facts_asked + 1);  // and G.NG
+    // A file of that name is no directory to go through.
+    EXPECT_TRUE(find_names(dos(tree.path()) + "\\A\\B\\G.NG\\*.*").empty());
+  }
+}
+
 TEST_F(Find, ADirectoryIsReadOncePerSearch) {
   dir.write_file("a.ng", "x");
   dir.write_file("c.ng", "x");

@@ -31,17 +31,17 @@ struct KeptShortName {
   DosName name;
 };
 
-// An entry that the enumeration told is no directory, by the offset of its
-// name.
-struct NoDirectory {
+// An entry whose type the enumeration told, by the offset of its name.
+struct TypeTold {
   std::uint32_t name_at;
+  host::EntryType type;
 };
 
 // What the enumeration gave besides the names, each in the order read.
 struct Enumerated {
   std::vector<GivenInfo> given;
   std::vector<KeptShortName> short_names;
-  std::vector<NoDirectory> no_directories;
+  std::vector<TypeTold> types;
 };
 
 bool operator<(const DosKey& a, const DosKey& b) {
@@ -79,7 +79,7 @@ DosError read_names(DirectoryIndex& index, Enumerated& enumerated) {
   while ((error = host::next_entry(index.open, entry)) == DosError::none) {
     const auto name_at = static_cast<std::uint32_t>(index.names.size());
     if (entry.has_info) enumerated.given.push_back({name_at, entry.info});
-    if (entry.no_directory) enumerated.no_directories.push_back({name_at});
+    if (entry.type != host::EntryType::unknown) enumerated.types.push_back({name_at, entry.type});
     if (!entry.short_name.empty() && entry.short_name.size() < dos_name_size) {
       KeptShortName& kept = enumerated.short_names.emplace_back(KeptShortName{name_at, {}});
       kept.name.text[entry.short_name.copy(kept.name.text, dos_name_size - 1)] = '\0';
@@ -177,10 +177,11 @@ void make_fold_order(DirectoryIndex& index) {
 // What the enumeration told of the entries' types stands as long as the
 // index does: an entry becomes a directory only by a change of the
 // directory, which reads it again.
-void take_types(DirectoryIndex& index, const std::vector<NoDirectory>& no_directories) {
-  index.no_directory.assign(index.host_names.size(), false);
+void take_types(DirectoryIndex& index, const std::vector<TypeTold>& types) {
+  index.types.assign(index.host_names.size(), host::EntryType::unknown);
   for (std::uint32_t id = index.dot_count; id < index.host_names.size(); ++id) {
-    index.no_directory[id] = read_for(index, no_directories, id) != nullptr;
+    const TypeTold* told = read_for(index, types, id);
+    if (told != nullptr) index.types[id] = told->type;
   }
 }
 
@@ -263,7 +264,7 @@ DosError read_index(DirectoryIndex& index, const HostPath& directory) {
   index.states.assign(index.host_names.size(), FactsState::unknown);
   index.infos.resize(index.host_names.size());
   take_given(index, enumerated.given);
-  take_types(index, enumerated.no_directories);
+  take_types(index, enumerated.types);
   return DosError::none;
 }
 

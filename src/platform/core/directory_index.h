@@ -52,7 +52,7 @@ struct DirectoryIndex {
   std::vector<DosKey> dos_keys;              // by id
   std::vector<FactsState> states;            // by id
   std::vector<EntryInfo> infos;              // by id, while its state is present
-  std::vector<bool> no_directory;            // by id: the enumeration told it is none
+  std::vector<host::EntryType> types;        // by id: what the enumeration told of each
   std::vector<std::uint32_t> by_dos;  // named entries by DOS name: search order after the dots
   std::vector<CompiledPattern> search_names;  // by search position: the DOS names laid out
   // Named entries by host name without case, ties by id; made on first use,

@@ -140,7 +140,7 @@ DosError continue_search(DirectoryIndex& index, Continuation& next, std::uint8_t
   for (std::uint32_t position = next.position; position < length; ++position) {
     if (!matches_laid_out(next.pattern, search_name(index, position))) continue;
     const std::uint32_t id = search_entry(index, position);
-    if (directories_only && index.no_directory[id]) continue;
+    if (directories_only && index.types[id] == host::EntryType::other) continue;
     EntryInfo info{};
     if (read_ahead::entry_info(index, id, info) != DosError::none ||
         !taken(info.attribute, next.attribute, required)) {

@@ -1,19 +1,19 @@
 #pragma once
 
-// Internal to the platform: the read-ahead's workers and the items they
-// fetch, in the shape of a thread pool's work queue. One object owns every
-// item's state, the queue of those submitted, and the counts of workers,
-// under one lock; idle workers wait on one condition for work, and the
-// search on another for an item. The main thread reserves free items,
-// fills each with a request (an entry's path and what the index knows of
-// it), and submits them in order; a worker takes the first queued item under
-// the lock, fetches it (the entry's facts, and for a regular file that the
-// listing will open one open for its size and first bytes) with no lock
-// held, and marks it done under the lock. The main thread reads a done
-// item's result and frees it when it no longer needs it; one it drops while
-// queued leaves the queue unfetched, one it drops while running is freed by
-// its worker when the host call returns. Nothing the search does waits
-// without a bound; only an idle worker waits for work without one.
+// Internal to the platform: the read-ahead's workers and the items they fetch,
+// in the shape of a thread pool's work queue. One object owns every item's
+// state, the queue of those submitted, and the counts of workers, under one
+// lock; idle workers look for work a while, then wait on one condition for it,
+// and the search on another for an item. The main thread reserves free items,
+// fills each with a request (an entry's path and what the index knows of it),
+// and submits them in order; a worker takes the first queued item under the
+// lock, fetches it (the entry's facts, and for a regular file that the listing
+// will open one open for its size and first bytes) with no lock held, and marks
+// it done under the lock. The main thread reads a done item's result and frees
+// it when it no longer needs it; one it drops while queued leaves the queue
+// unfetched, one it drops while running is freed by its worker when the host
+// call returns. Nothing the search does waits without a bound; only an idle
+// worker waits for work without one.
 //
 // All calls come from the one thread that runs the system.
 

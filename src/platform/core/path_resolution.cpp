@@ -56,10 +56,17 @@ std::string_view next_component(std::string_view& rest) {
   return component;
 }
 
-bool find_present(DirectoryIndex& index, std::string_view name, std::uint32_t& id,
-                  EntryInfo& info) {
-  return find_entry(index, name, LookupFrom::dos_name, id) &&
-         entry_info(index, id, info) == DosError::none;
+// The entry of the name, with its facts. A path goes through a directory
+// that the enumeration told is one (it stays one while its index stands)
+// without asking for them.
+bool find_present(DirectoryIndex& index, std::string_view name, std::uint32_t& id, EntryInfo& info,
+                  bool directory_wanted) {
+  if (!find_entry(index, name, LookupFrom::dos_name, id)) return false;
+  if (directory_wanted && index.types[id] == host::EntryType::directory) {
+    info = EntryInfo{attr_directory, {}, 0, false};
+    return true;
+  }
+  return entry_info(index, id, info) == DosError::none;
 }
 
 // The host's own lookup of the name in the directory, which it appends.
@@ -80,7 +87,8 @@ DosError lookup_by_host(HostPath& directory, std::string_view name, EntryInfo& i
 // on. When an index answered, `dos_name` (if given) receives the entry's DOS
 // name.
 DosError lookup_component(HostPath& directory, std::string_view name, EntryInfo& info,
-                          bool& from_index, DosName* dos_name = nullptr) {
+                          bool& from_index, DosName* dos_name = nullptr,
+                          bool directory_wanted = false) {
   from_index = false;
   IndexRef ref{};
   DosError error = open_index(directory, ref);
@@ -90,10 +98,12 @@ DosError lookup_component(HostPath& directory, std::string_view name, EntryInfo&
   }
   if (error != DosError::none) return error;
   std::uint32_t id = 0;
-  bool found = find_present(index_in(ref), name, id, info);
+  bool found = find_present(index_in(ref), name, id, info, directory_wanted);
   if (!found) {
     error = read_again_after_miss(ref);
-    if (error == DosError::none) found = find_present(index_in(ref), name, id, info);
+    if (error == DosError::none) {
+      found = find_present(index_in(ref), name, id, info, directory_wanted);
+    }
   }
   if (!found) return lookup_by_host(directory, name, info);
   if (dos_name != nullptr) {
@@ -114,7 +124,7 @@ DosError enter_directory(HostPath& directory, std::string_view name, DosName* do
   }
   EntryInfo info{};
   bool from_index = false;
-  const DosError error = lookup_component(directory, name, info, from_index, dos_name);
+  const DosError error = lookup_component(directory, name, info, from_index, dos_name, true);
   if (error == DosError::file_not_found) return DosError::path_not_found;
   if (error == DosError::none && (info.attribute & attr_directory) == 0) {
     return DosError::path_not_found;

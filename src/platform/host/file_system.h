@@ -81,16 +81,20 @@ inline constexpr std::size_t short_name_max = 12;
 // One entry of an enumeration. When the enumeration gives its facts,
 // `has_info` is set; else they are fetched on demand with entry_info. A file
 // system that keeps 8.3 names of its own gives the entry's as `short_name`
-// (empty when it keeps none). `no_directory` is set when the enumeration
-// tells that the entry is no directory and no link that may lead to one (a
-// regular file, a FIFO, a device), so that a search for directories passes
-// it without asking for its facts; it is clear when the enumeration cannot
-// tell. The names stay valid until the next call.
+// (empty when it keeps none). `type` is what the enumeration tells of the
+// entry's kind, so that a search for directories passes the others and a
+// path goes through a directory without asking for their facts. The names
+// stay valid until the next call.
+enum class EntryType : std::uint8_t {
+  unknown,    // it cannot tell, or a link: it may lead to a directory
+  directory,  // a directory itself, not a link to one
+  other,      // no directory and no link (a regular file, a FIFO, a device)
+};
 struct HostEntry {
   std::string_view name;
   std::string_view short_name;
   bool has_info;
-  bool no_directory;
+  EntryType type;
   EntryInfo info;
 };
 

@@ -62,7 +62,7 @@ struct Listed {
   std::string name;
   std::string short_name;
   EntryInfo info;
-  bool no_directory;
+  host::EntryType type;
 };
 
 struct OpenDirectory {
@@ -190,6 +190,13 @@ Walk walk(State& s, std::string_view path, bool without_case) {
 
 bool is_directory_node(const NodePtr& node) {
   return node && node->kind == Kind::directory;
+}
+
+// What a POSIX directory read tells of the node: a special entry may be a
+// link.
+host::EntryType type_of(const Node& node, bool hidden) {
+  if (hidden || node.kind == Kind::special) return host::EntryType::unknown;
+  return node.kind == Kind::directory ? host::EntryType::directory : host::EntryType::other;
 }
 
 EntryInfo info_of(const Node& node) {
@@ -531,9 +538,8 @@ DosError open_directory(const char* path, Directory& out, DirectoryFacts& facts)
                           0,
                           s.shape.enumeration_gives_facts});
   for (const fake::Child& child : found.node->children) {
-    open->entries.push_back(
-        {child.name, child.node->short_name, fake::info_of(*child.node),
-         !s.shape.enumeration_hides_types && child.node->kind == fake::Kind::file});
+    open->entries.push_back({child.name, child.node->short_name, fake::info_of(*child.node),
+                             fake::type_of(*child.node, s.shape.enumeration_hides_types)});
   }
   facts.stamp = fake::stamp_of(*found.node);
   facts.is_root = found.node == s.root;
@@ -554,7 +560,7 @@ DosError next_entry(Directory& directory, HostEntry& out) {
   out.name = entry.name;
   out.short_name = entry.short_name;
   out.has_info = open.gives_facts;
-  out.no_directory = entry.no_directory;
+  out.type = entry.type;
   out.info = entry.info;
   return DosError::none;
 }

@@ -70,8 +70,11 @@ ChangeStamp stamp_of(const struct stat& st) {
 // A name that starts with a dot is hidden, as a host listing hides it.
 // A directory entry's type, where the file system gives one: a link may lead
 // to a directory, and an unknown type may be one.
-bool is_no_directory(unsigned char type) {
-  return type == DT_REG || type == DT_FIFO || type == DT_CHR || type == DT_BLK || type == DT_SOCK;
+EntryType entry_type(unsigned char type) {
+  if (type == DT_DIR) return EntryType::directory;
+  const bool other =
+      type == DT_REG || type == DT_FIFO || type == DT_CHR || type == DT_BLK || type == DT_SOCK;
+  return other ? EntryType::other : EntryType::unknown;
 }
 
 bool is_hidden_name(std::string_view name) {
@@ -178,7 +181,7 @@ DosError next_entry(Directory& directory, HostEntry& out) {
     out.name = name;
     out.short_name = {};
     out.has_info = false;
-    out.no_directory = is_no_directory(entry->d_type);
+    out.type = entry_type(entry->d_type);
     return DosError::none;
   }
 }

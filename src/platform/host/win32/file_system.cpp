@@ -424,7 +424,10 @@ DosError next_entry(Directory& directory, HostEntry& out) {
     out.has_info = !is_followed_link(found.dwFileAttributes, found.dwReserved0);
     out.info = info_of(found.dwFileAttributes, found.nFileSizeHigh, found.nFileSizeLow,
                        found.ftLastWriteTime);
-    out.no_directory = out.has_info && (out.info.attribute & attr_directory) == 0;
+    const bool is_directory = (out.info.attribute & attr_directory) != 0;
+    out.type = !out.has_info  ? EntryType::unknown
+               : is_directory ? EntryType::directory
+                              : EntryType::other;
     return DosError::none;
   }
 }
