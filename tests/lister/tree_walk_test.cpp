@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_host.h"
+#include "platform/limits.h"
 #include "search/spec_search.h"
 #include "support/dos_paths.h"
 #include "support/fake_tree.h"
@@ -86,6 +88,31 @@ TEST(TreeWalk, NothingIsToldWhereTheWalkMustScanAgainToKnow) {
   // The last of X's names in hand before each scan again, and Y, the last.
   EXPECT_GE(untold, 1U);
   EXPECT_TRUE(blocks.back().following.empty());
+}
+
+// Each spec of the block fits a token, but the block's text, three specs
+// with the directory put into each, would not fit a spec text: the
+// directory is said to be too deep and not entered.
+TEST(TreeWalk, ABlockWhoseSpecTextWouldNotFitIsNotListed) {
+  FakeTree tree;
+  tree.make_dir("X");
+  tree.make_dir("SUB");
+  search::find_state = {};
+  // A long way to the same directory: "X\.." again and again.
+  std::string base = dos(tree.path()) + "\\";
+  const std::size_t length = (platform::spec_text_size - 3) / 3;
+  while (base.size() + 5 <= length - 4) base += "X\\..\\";
+  base.append(length - 4 - base.size(), '\\');
+  const std::string token = base + "*.NG";
+  ASSERT_EQ(token.size(), length);
+  const std::string spec = token + ";" + token + ";" + token;
+  ASSERT_LT(spec.size(), platform::spec_text_size);
+  std::vector<Block> blocks;
+  lister::walk_below(spec.c_str(), keep_block, &blocks);
+  // The spec text fits with a byte to spare; a directory's name and separator
+  // in each of its three specs do not.
+  EXPECT_TRUE(blocks.empty());
+  EXPECT_NE(platform::fake::error_output().find("Spec too long"), std::string::npos);
 }
 
 }  // namespace
