@@ -115,4 +115,19 @@ TEST(TreeWalk, ABlockWhoseSpecTextWouldNotFitIsNotListed) {
   EXPECT_NE(platform::fake::error_output().find("Spec too long"), std::string::npos);
 }
 
+// A spec whose directory ends in a doubled separator ("C:\\*.NG", the
+// form of a root) names the directory before both: the directory below goes
+// in after the first, and the pattern keeps what was written after it.
+TEST(TreeWalk, ADoubledSeparatorBeforeThePatternEndsTheDirectoryAtTheFirst) {
+  FakeTree tree;
+  tree.make_dir("B");
+  search::find_state = {};
+  const std::string top = dos(tree.path());
+  const std::string spec = top + "\\\\*.NG";
+  std::vector<Block> blocks;
+  lister::walk_below(spec.c_str(), keep_block, &blocks);
+  ASSERT_EQ(blocks.size(), 1U);
+  EXPECT_EQ(blocks[0].spec, top + "\\B\\\\*.NG");
+}
+
 }  // namespace
